@@ -406,7 +406,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         made_ = new std::map<QString, QString>;
-        for (const auto& clip : vel::test::SeekClips()) (*made_)[clip.file] = vel::test::MakeClip(dir_->path(), clip);
+        for (const auto& clip : AllClips()) (*made_)[clip.file] = vel::test::MakeClip(dir_->path(), clip);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -418,6 +418,11 @@ protected:
         return why->isEmpty() ? dir_->filePath(name) : QString();
     }
     static std::map<QString, QString>* made_;
+    static std::vector<vel::test::SeekClip> AllClips() {
+        auto clips = vel::test::SeekClips();
+        clips.push_back(vel::test::ProgramStreamClip());
+        return clips;
+    }
 };
 
 std::map<QString, QString>* PlayerClips::made_ = nullptr;
@@ -470,7 +475,7 @@ TEST_F(PlayerClips, SeeksShowThePictureAtTheirTarget) {
         // before the first picture.
         const int64_t first = r.player.CurrentPTS();
         EXPECT_GE(first, 0);
-        EXPECT_LT(first, 40'000);
+        EXPECT_LT(first, 100'000);
         for (const Case& c : cases) {
             const size_t before = r.Frames().size();
             r.player.Seek(c.fromEnd ? r.player.Duration() + c.target : c.target == 0 ? 0 : first + c.target, c.flags,
@@ -493,6 +498,51 @@ TEST_F(PlayerClips, SeeksShowThePictureAtTheirTarget) {
         ASSERT_TRUE(r.WaitFor([&] { return r.Frames().size() > before; }));
         r.player.Pause();
         EXPECT_EQ(r.Frames()[before], 60);
+        r.player.Stop(true);
+    }
+}
+
+// A seek to the start shows the first picture in every container, with or
+// without sound and however the sound starts before it: paused or while
+// playing, from the middle of the clip, with the link's flags.
+TEST_F(PlayerClips, ASeekToTheStartShowsTheFirstPicture) {
+    for (const auto& clip : AllClips()) {
+        SCOPED_TRACE(clip.file.toStdString());
+        QString why;
+        const QString path = Clip(clip.file, &why);
+        if (vel::test::Skipped(why)) {
+            std::cout << "[ SKIPPED  ] " << why.toStdString() << "\n";
+            continue;
+        }
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        Recorder r;
+        r.blocks = true;
+        ASSERT_TRUE(LoadPlayerLibs(r.player));
+        ASSERT_TRUE(r.player.Open(path, r.Sink(), true)) << r.player.LastErrMsg().toStdString();
+        ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+        const int64_t first = r.player.CurrentPTS();
+        for (const TSeekFlags flags : {TSeekFlags(0), TSeekFlags(sfAny), TSeekFlags(sfBackward)}) {
+            SCOPED_TRACE(flags);
+            r.player.Seek(FrameUs(75), 0, true);
+            size_t before = r.Frames().size();
+            r.player.Seek(0, flags, true);
+            ASSERT_GT(r.Frames().size(), before);
+            EXPECT_EQ(r.Frames().back(), 0) << "paused";
+            EXPECT_EQ(r.player.CurrentPTS(), first);
+            // Playing from the middle: the first picture, and play goes on from it.
+            r.player.Seek(FrameUs(75), 0, true);
+            r.player.Resume();
+            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().back() > 76; }));
+            before = r.Frames().size();
+            r.player.Seek(0, flags, true);
+            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().size() > before + 2; }));
+            r.player.Pause();
+            const auto f = r.Frames();
+            const auto zero = std::find(f.begin() + long(before), f.end(), 0);
+            ASSERT_NE(zero, f.end()) << "playing: shown " << ::testing::PrintToString(std::vector<int>(f.begin() + long(before), f.end()));
+            EXPECT_LT(*(zero + 1), 10) << "play goes on from the start";
+            EXPECT_EQ(r.Count(TPlayState::psEnd), 0);
+        }
         r.player.Stop(true);
     }
 }

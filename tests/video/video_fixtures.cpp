@@ -82,6 +82,8 @@ std::vector<SeekClip> SeekClips() {
     const QStringList in = {"-f", "lavfi", "-i", src};
     const QStringList x264 = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-keyint_min", "30",
                               "-sc_threshold", "0"};
+    const QStringList late = QStringList{"-itsoffset", "0.021"} + in;
+    const QStringList sine = {"-f", "lavfi", "-i", "sine=frequency=440:duration=4"};
     return {
         {"h264.mp4", in + x264 + QStringList{"-bf", "2", "h264.mp4"}},
         {"hevc.mkv", in + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
@@ -92,10 +94,35 @@ std::vector<SeekClip> SeekClips() {
                           QStringList{"-c:a", "mp2", "-output_ts_offset", "10", "offset.ts"}},
         {"h264-10bit.mp4", in + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le",
                                             "-g", "1000", "h264-10bit.mp4"}},
+        // With sound, in every container; where the container keeps it, the
+        // sound starts a few milliseconds before the picture.
+        {"sound-vp9.webm", late + sine + QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                                     "-g", "30", "-c:a", "libopus", "sound-vp9.webm"}},
+        {"sound-h264.mkv", late + sine + QStringList{"-i", "subtitle.srt", "-map", "0", "-map", "1", "-map", "2"} +
+                               x264 + QStringList{"-bf", "2", "-c:a", "aac", "-c:s", "srt", "sound-h264.mkv"}},
+        {"sound-h264.mp4", in + sine + x264 + QStringList{"-bf", "2", "-c:a", "aac", "sound-h264.mp4"}},
+        {"sound-mpeg4.avi", in + sine + QStringList{"-c:v", "mpeg4", "-g", "30", "-q:v", "2", "-c:a", "pcm_s16le",
+                                                    "sound-mpeg4.avi"}},
+        {"sound-h264.ts", late + sine + x264 + QStringList{"-c:a", "mp2", "sound-h264.ts"}},
     };
 }
 
+SeekClip ProgramStreamClip() {
+    // Small packets: each picture has its time stamp, as a camera's larger
+    // pictures have. Its time stamps after a seek are FFmpeg's guess, at
+    // times half a picture off: it is not one of the exact seek clips.
+    return {"sound-mpeg2.mpg",
+            QStringList{"-f", "lavfi", "-i", BlockNumberedSource(160, 96, SeekClipFps, 4), "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=4", "-c:v", "mpeg2video", "-g", "30", "-sc_threshold",
+                        "1000000000", "-c:a", "mp2", "-packetsize", "256", "sound-mpeg2.mpg"}};
+}
+
 QString MakeClip(const QString& folder, const SeekClip& clip) {
+    if (clip.args.contains(QStringLiteral("subtitle.srt"))) {
+        QFile srt(folder + QStringLiteral("/subtitle.srt"));
+        if (!srt.open(QIODevice::WriteOnly) || srt.write("1\n00:00:00,500 --> 00:00:02,000\nTest\n") < 0)
+            return QStringLiteral("cannot write subtitle.srt");
+    }
     const QString err = RunFfmpeg(folder, clip.args);
     if (err.contains(QStringLiteral("Unknown encoder")) || err.contains(QStringLiteral("not found for output")))
         return QStringLiteral("skip: the system's ffmpeg cannot make ") + clip.file + QStringLiteral(": ") +

@@ -31,12 +31,17 @@ int FrameNumberOfBlocks(const unsigned char* bgra, int width, int height, int st
 
 // Clips of block numbered frames as cameras write them, 160 x 96 at 30
 // frames a second for 4 s, a key frame every 30 frames (one only in the
-// 10-bit clip). The MPEG-TS clip starts at 10 s and carries sound.
+// 10-bit clip). The MPEG-TS clip starts at 10 s and carries sound; the
+// "sound-" clips carry sound in every container, starting before the
+// picture where the container keeps that (WebM, Matroska with subtitles,
+// MPEG-TS).
 struct SeekClip {
     QString file;
     QStringList args;  // for RunFfmpeg
 };
 std::vector<SeekClip> SeekClips();
+// The same pictures with sound in an MPEG program stream.
+SeekClip ProgramStreamClip();
 constexpr int SeekClipFps = 30;
 
 // Makes a clip; empty on success, else why not. Skipped() tells a missing

@@ -53,9 +53,12 @@ bool LandedAfterTarget(TVideoState* vs, int serial, double pts) {
         // Back to the start. A transport stream whose time stamps wrap soon
         // after its start lands on its next key frame even when asked for
         // its start time: it is read from its first byte instead, and
-        // decoded from its first picture on.
+        // decoded from its first picture on. Only formats whose time stamps
+        // may jump are read so: Matroska, read from its first byte, skips
+        // its first cluster.
         if (vs->seekFlags & sfByte) return false;  // read from the first byte: all there is
-        if (vs->ic->iformat->flags & AVFMT_NO_BYTE_SEEK) {
+        const int fmt = vs->ic->iformat->flags;
+        if ((fmt & AVFMT_NO_BYTE_SEEK) || !(fmt & AVFMT_TS_DISCONT)) {
             if (target <= vs->startTime || vs->seekTarget <= vs->startTime) return false;
             vs->seekTarget = vs->startTime;
         } else {
