@@ -47,11 +47,14 @@ struct Shown {
     double soundS;   // the sound handed to the output by then, s
 };
 
-// The seconds of 44.1 kHz stereo sound SDL's file output holds so far.
-double SoundWritten(const QString& file) {
+// The bytes of sound SDL's file output holds so far.
+qint64 SoundBytes(const QString& file) {
     struct stat st {};
-    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_size / 176400.0 : 0;
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
+
+// The seconds of 44.1 kHz stereo sound SDL's file output holds so far.
+double SoundWritten(const QString& file) { return SoundBytes(file) / 176400.0; }
 
 // Opens clip with its sound going to SDL's file output `sound`, paced at one
 // 1024-sample buffer's time per buffer: what it has written is the sound
@@ -80,6 +83,21 @@ protected:
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 0.12), "-vf",
               "setpts='PTS+if(gte(N,2),9.5/TB,0)'", "-fps_mode", "passthrough", "-c:v", "ffv1", "far.mkv"}},
             {{"-f", "lavfi", "-i", "color=c=white:s=64x16:r=25:d=0.2", "-c:v", "ffv1", "white.mkv"}},
+            // 8 s of H.264 at 25 pictures a second, a key picture a second,
+            // with AAC sound.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 25, 8), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=8", "-ac", "2", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0", "-c:a", "aac", "seek.mp4"}},
+            // 4 s of H.264 with sound whose B pictures no other picture
+            // refers to: a key picture every 25, then B B P over and over.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
+              "ultrafast", "-bf", "2", "-g", "25", "-x264-params", "b-adapt=0:b-pyramid=none:scenecut=0", "-c:a",
+              "pcm_s16le", "bframes.mkv"}},
+            // Sound for its first 2 s, silence after, in frames of 1500 samples.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 4), "-f", "lavfi", "-i",
+              "aevalsrc=exprs='if(lt(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4:n=1500", "-ac", "2", "-c:v", "ffv1",
+              "-c:a", "pcm_s16le", "quiet2s.mkv"}},
         };
         for (const auto& j : jobs) {
             const QString err = vel::test::RunFfmpeg(dir_->path(), j.args);
@@ -199,7 +217,7 @@ bool SoundIn(const QString& file) {
 // that is slow to come (each picture scaled up to 4096 x 4096 and back):
 // started before it, the picture would begin behind the sound and drop its
 // next pictures to catch up. A video that gives no picture at all (every
-// one filtered out) does not keep the sound back.
+// one filtered out) does not keep the sound back past its second.
 TEST_F(PlayerTiming, TheSoundStartsWithTheFirstPicture) {
     struct Case {
         const char* filters;
@@ -211,6 +229,9 @@ TEST_F(PlayerTiming, TheSoundStartsWithTheFirstPicture) {
         const QString sound = File("start.raw");
         TFFPlayer player;
         player.VideoFilters = filters;
+        // However slow the first picture is to come (a slow machine, a
+        // sanitizer): the order is what is checked, not how soon.
+        if (c.pictures) player.SoundWaitsForPicture = 120;
         ASSERT_TRUE(Load(player));
         std::mutex m;
         std::vector<bool> heardBefore;  // per picture: sound in the output before it
@@ -297,4 +318,183 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
     ASSERT_EQ(shown[0].size(), size_t(64) * 16 * 4);
     EXPECT_GT(*std::min_element(shown[0].begin(), shown[0].end()), 200);  // white
     EXPECT_EQ(shown[1], std::vector<uint8_t>(shown[0].size(), 0));
+}
+
+// Seeks while the sound plays: the sound waits for the seek's picture, so
+// the pictures after it are all shown, none dropped to catch up with sound
+// that ran on while the picture was being decoded from its key picture.
+TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
+    const QString sound = File("seek.raw");
+    TFFPlayer player;
+    ASSERT_TRUE(Load(player));
+    std::mutex m;
+    std::vector<int> frames;
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        std::lock_guard<std::mutex> lock(m);
+        frames.push_back(FrameOf(*pic));
+    };
+    const auto count = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return frames.size();
+    };
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), sound, sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.HasAudioOutput());
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= 5; }));
+    const int targets[] = {120, 30, 160, 72, 23, 101};  // frames, most of them well past a key picture
+    for (int target : targets) {
+        SCOPED_TRACE(target);
+        const size_t before = count();
+        player.Seek(int64_t(target) * 40'000, 0, true);
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= before + 11; }));
+        std::lock_guard<std::mutex> lock(m);
+        const auto from = std::find(frames.begin() + long(before), frames.end(), target);
+        ASSERT_NE(from, frames.end()) << "the seek's picture was not shown";
+        ASSERT_GE(frames.end() - from, 11);
+        const std::vector<int> next(from, from + 11);
+        std::vector<int> inRow(11);
+        for (int i = 0; i < 11; ++i) inRow[size_t(i)] = target + i;
+        EXPECT_EQ(next, inRow);
+    }
+    player.Stop(true);
+}
+
+// Played behind the sound (pictures come at half their pace), pictures are
+// let go; paused, each step then shows the very next picture, not the next
+// one that happened to be decoded.
+TEST_F(PlayerTiming, StepsAfterAPlayBehindTheSoundShowTheNextPicture) {
+    const QString sound = File("steps.raw");
+    TFFPlayer player;
+    player.VideoFilters = "realtime=speed=0.5";
+    ASSERT_TRUE(Load(player));
+    std::mutex m;
+    std::vector<int> frames;
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        std::lock_guard<std::mutex> lock(m);
+        frames.push_back(FrameOf(*pic));
+    };
+    const auto shown = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return frames;
+    };
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("bframes.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundWritten(sound) > 1.5; }));
+    player.Pause();
+    // Whatever was on its way when the pause came.
+    size_t settled = 0;
+    while (settled != shown().size()) {
+        settled = shown().size();
+        vel::test::PumpUntil([] { return false; }, 300);
+    }
+    const std::vector<int> played = shown();
+    ASSERT_GE(played.size(), 2u);
+    ASSERT_LT(played.size(), size_t(played.back()) + 1) << "nothing was let go";
+    int at = played.back();
+    for (int step = 1; step <= 5; ++step) {
+        const size_t before = shown().size();
+        player.StepToNextFrame();
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return shown().size() > before; })) << "step " << step;
+        EXPECT_EQ(shown().back(), at + 1) << "step " << step << " after " << ::testing::PrintToString(played);
+        at = shown().back();
+    }
+    player.Stop(true);
+}
+
+// Behind the sound, the decoder leaves out the B pictures, which no other
+// picture refers to: once the player has fallen behind, the pictures shown
+// are key and P pictures.
+TEST_F(PlayerTiming, BehindTheSoundTheDecoderLeavesOutPicturesNoneRefersTo) {
+    const QString sound = File("nonref.raw");
+    TFFPlayer player;
+    player.VideoFilters = "realtime=speed=0.5";  // pictures come at half their pace
+    ASSERT_TRUE(Load(player));
+    std::mutex m;
+    std::vector<Shown> shown;
+    int ends = 0;
+    player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        const double handed = SoundWritten(sound);
+        std::lock_guard<std::mutex> lock(m);
+        shown.push_back({FrameOf(*pic), pic->PTS, handed});
+    };
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("bframes.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
+    EXPECT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
+    player.Stop(true);
+    std::lock_guard<std::mutex> lock(m);
+    std::vector<int> late, bLate;  // shown once the sound has played a second
+    for (const Shown& s : shown) {
+        if (s.soundS < 1.0) continue;
+        late.push_back(s.frame);
+        if ((s.frame % 25) % 3 != 0) bLate.push_back(s.frame);
+    }
+    ASSERT_GE(late.size(), 5u);
+    EXPECT_LE(bLate.size(), 1u) << "B pictures " << ::testing::PrintToString(bLate) << " of "
+                                << ::testing::PrintToString(late);
+}
+
+// A seek while the sound plays: the sound waits, silent, while the seek's
+// picture is decoded from its key picture (here at its own pace, 0.4 s to
+// 0.6 s), and starts with it.
+TEST_F(PlayerTiming, TheSoundWaitsForASeeksPicture) {
+    const QString sound = File("seekwait.raw");
+    TFFPlayer player;
+    player.VideoFilters = "realtime";
+    player.SoundWaitsForPicture = 120;  // the order is checked, not how soon
+    ASSERT_TRUE(Load(player));
+    std::mutex m;
+    int wanted = -1;          // the seek's picture
+    qint64 soundAtIt = -1;    // bytes of sound written when it came
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        const qint64 written = SoundBytes(sound);
+        std::lock_guard<std::mutex> lock(m);
+        if (FrameOf(*pic) == wanted && soundAtIt < 0) soundAtIt = written;
+    };
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), sound, sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundWritten(sound) > 0.3; }));
+    for (const int target : {115, 40, 160}) {  // 15, 15 and 10 pictures past a key picture
+        SCOPED_TRACE(target);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            wanted = target;
+            soundAtIt = -1;
+        }
+        const qint64 atSeek = SoundBytes(sound);
+        player.Seek(int64_t(target) * 40'000, 0, false);
+        ASSERT_TRUE(vel::test::PumpUntil([&] {
+            std::lock_guard<std::mutex> lock(m);
+            return soundAtIt >= 0;
+        }));
+        QFile f(sound);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        // SDL may have had two buffers of the sound before the seek on their way.
+        const qint64 from = atSeek + 2 * 4096;
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_GT(soundAtIt, from + 4096) << "the seek's picture came too soon to tell";
+        const QByteArray between = all.mid(from, soundAtIt - from);
+        EXPECT_TRUE(std::all_of(between.begin(), between.end(), [](char c) { return c == 0; }))
+            << "sound while the seek's picture was decoded";
+    }
+    player.Stop(true);
+}
+
+// Paused in the sound and sought into the silence after it: played on, not
+// a sample of the sound from before the seek is heard (nor timed against).
+TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
+    const QString sound = File("pausedseek.raw");
+    TFFPlayer player;
+    ASSERT_TRUE(Load(player));
+    const auto sink = [](std::shared_ptr<const TVideoPicture>) {};
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("quiet2s.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundIn(sound) && SoundWritten(sound) > 0.5; }));
+    player.Pause();
+    player.Seek(3'000'000, 0, true);
+    const qint64 atResume = SoundBytes(sound);
+    player.Resume();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) > atResume + 176400 * 2 / 5; }));
+    player.Stop(true);
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll().mid(atResume);
+    const auto loud = std::find_if(after.begin(), after.end(), [](char c) { return c != 0; });
+    EXPECT_EQ(loud, after.end()) << "sound " << (loud - after.begin()) << " bytes after the resume";
 }

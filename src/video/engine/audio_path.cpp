@@ -83,6 +83,15 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
         return;
     }
     const double now = WallTime();
+    const int serial = vs->serial.load();
+    if (serial != vs->audioSerial) {
+        // A seek since: the sound still buffered, and what the decoder holds,
+        // is from before it.
+        vs->audioSerial = serial;
+        vs->abufIndex = vs->abuf.size();
+        vs->audioClock = NAN;
+        ff::avcodec_flush_buffers(vs->adec);
+    }
     const int volume = vs->player->Mute.load() ? 0 : std::clamp(vs->player->AudioVolume.load(), 0, 128);
     while (len > 0) {
         if (vs->abufIndex >= vs->abuf.size()) {
@@ -105,7 +114,7 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
     if (!std::isnan(vs->audioClock) && vs->bytesPerSec > 0) {
         // The clock the pictures follow: the sound handed to SDL so far.
         const double handed = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;
-        vs->audclk.Set(handed, now);
+        vs->audclk.Set(handed, now, serial);
         // What is heard lags that by the two buffers SDL plays from.
         const double hw = double(vs->hwBufSize) / vs->bytesPerSec;
         if (vs->audioDisplay) vs->audioDisplay->SetHeard(handed - 2 * hw, now, hw);
@@ -127,6 +136,7 @@ bool OpenAudio(TVideoState* vs) {
     vs->aframe = ff::av_frame_alloc();
     vs->apkt = ff::av_packet_alloc();
     vs->soundHeld = vs->videoStream >= 0;  // until the play thread shows the first picture
+    vs->audioSerial = vs->serial.load();
     if (!vs->aframe || !vs->apkt || !vs->sdlInited || vs->sdl->SDL_OpenAudio(&wanted, &got) < 0) {
         Log(vs, TLogLevel::llWarning,
             QStringLiteral("SDL_OpenAudio: %1").arg(vs->sdlInited ? QString::fromLocal8Bit(vs->sdl->SDL_GetError())

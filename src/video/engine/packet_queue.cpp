@@ -100,12 +100,20 @@ double TClock::Get() const {
     return drift_ + WallTime();
 }
 
-void TClock::Set(double pts, double now) {
+double TClock::Get(int serial) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!set_ || serial_ != serial) return NAN;
+    if (paused_) return pts_;
+    return drift_ + WallTime();
+}
+
+void TClock::Set(double pts, double now, int serial) {
     std::lock_guard<std::mutex> lock(mutex_);
     pts_ = pts;
     lastUpdated_ = now;
     drift_ = pts - now;
     set_ = true;
+    serial_ = serial;
 }
 
 void TClock::SetPaused(bool paused, double now) {

@@ -37,12 +37,14 @@ private:
     bool abort_ = false;
 };
 
-// A clock that runs from a time stamp at a wall time, paused or not.
+// A clock that runs from a time stamp at a wall time, paused or not. A
+// clock set for one seek (its serial) reads NaN for a later one.
 class TClock {
 public:
     // Seconds, NaN when never set.
     double Get() const;
-    void Set(double pts, double now);
+    double Get(int serial) const;
+    void Set(double pts, double now, int serial = 0);
     void SetPaused(bool paused, double now);
 
 private:
@@ -52,6 +54,7 @@ private:
     double lastUpdated_ = 0;
     bool set_ = false;
     bool paused_ = false;
+    int serial_ = 0;
 };
 
 // Wall time in seconds, monotonic.

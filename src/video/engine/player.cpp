@@ -179,6 +179,7 @@ bool TFFPlayer::Open(const QString& fileName, TPictureSink surface, bool paused)
         OnFileOpen(this, vs->duration, FrameWidth(), FrameHeight(), sw, sh);
     }
     if (vs->videoStream >= 0) vs->videoThread = std::thread(VideoThread, vs);
+    vs->soundHeldUntil = WallTime() + SoundWaitsForPicture;
     if (vs->audioOpen) sdl_.SDL_PauseAudio(paused ? 1 : 0);
     if (paused) vs->audclk.SetPaused(true, WallTime());
     PostState(TPlayState::psPlay);
@@ -300,11 +301,18 @@ void TFFPlayer::StepToNextFrame() {
     if (!IsOpen()) return;
     const bool already = stepping_;
     if (!Paused()) SetPaused(true);
-    {
-        std::lock_guard<std::mutex> lock(vs_->stateMutex);
-        vs_->step = true;
-        ++vs_->stepGen;
-        vs_->stateCond.notify_all();
+    TVideoState* vs = vs_.get();
+    const int64_t shown = currentPTS_.load();
+    if (shown >= 0 && vs->letGoUpTo.load() > double(shown + vs->startTime) / 1e6) {
+        // Pictures after the one shown were let go while playing behind the
+        // sound (some may still be on their way): the next picture is
+        // sought, decoded whole from its key picture.
+        Seek(shown + int64_t(std::llround(vs->frameDelay * 1e6)), 0, false);
+    } else {
+        std::lock_guard<std::mutex> lock(vs->stateMutex);
+        vs->step = true;
+        ++vs->stepGen;
+        vs->stateCond.notify_all();
     }
     // Steps in a row are one stepping: a pause, resume or stop ends it.
     stepping_ = true;

@@ -100,6 +100,9 @@ public:
     // What a file with sound and no pictures shows: 1 its waveform, 2 (or
     // -1) its spectrum, 0 nothing.
     int ShowMode = -1;
+    // How long the sound of a file with video waits, at most, for the first
+    // picture after the open or a seek (s).
+    double SoundWaitsForPicture = 1.0;
     // Where the pictures are shown: each is converted to the size it takes
     // there (null: the video's own size).
     std::shared_ptr<const TShownSize> ShownSize;

@@ -19,6 +19,7 @@
 #include "video/engine/ff_loader.h"
 #include "video/engine/ff_logger.h"
 #include "video/engine/frame_skip.h"
+#include "video/engine/frame_timer.h"
 #include "video/engine/packet_queue.h"
 #include "video/engine/player.h"
 #include "video/engine/subtitle_path.h"
@@ -97,12 +98,18 @@ struct TVideoState {
         AVFrame* frame;
         double pts;  // s, stream time
         int serial;
-        double target = NAN;  // wall time (s) it is due; worked out by the play thread
+        double next = NAN;    // s, when the next picture is expected (its repeat count included)
+        double target = NAN;  // wall time (s) it is due
     };
     std::mutex pictMutex;
     std::condition_variable_any pictCond;
     std::deque<Picture> pictq;
+    TFrameTimer timer;  // under pictMutex
     TFrameSkip skip;  // pictures the video thread lets go while the player is late
+    // Up to which time stamp (s) pictures may have been let go since the
+    // last seek: a step from a picture before it cannot take the next one
+    // from the queue.
+    std::atomic<double> letGoUpTo{-1e300};
 
     // Play state, seek request and end of input, under stateMutex.
     std::mutex stateMutex;
@@ -136,7 +143,10 @@ struct TVideoState {
     // Audio output (SDL's callback thread).
     bool sdlInited = false;
     bool audioOpen = false;
-    std::atomic<bool> soundHeld{false};  // silent until the first picture has been shown
+    // Silent until the first picture after the open or a seek has been
+    // shown, or until the wall time soundHeldUntil (s).
+    std::atomic<bool> soundHeld{false};
+    std::atomic<double> soundHeldUntil{INFINITY};
     SwrContext* swr = nullptr;
     AVChannelLayout swrInLayout{};
     int swrInFmt = -1, swrInRate = 0;
@@ -146,7 +156,7 @@ struct TVideoState {
     std::vector<uint8_t> abuf;
     size_t abufIndex = 0;
     double audioClock = NAN;
-    int audioSerial = 0;
+    int audioSerial = 0;  // the seek the sound in abuf belongs to
 
     std::thread readThread, videoThread, playThread;
     std::once_flag exitOnce;

@@ -132,6 +132,14 @@ void DoSeek(TVideoState* vs) {
             for (auto& pic : vs->pictq) ff::av_frame_free(&pic.frame);
             vs->pictq.clear();
             vs->pictCond.notify_all();
+            if (!retry && vs->videoStream >= 0 && vs->audioOpen) {
+                // As at the open, the sound waits for the seek's picture: the
+                // sound is ready long before a picture decoded from its key
+                // picture on, and the pictures would drop to catch up. Held
+                // before the flush: no picture of this seek is shown before.
+                vs->soundHeldUntil = WallTime() + vs->player->SoundWaitsForPicture;
+                vs->soundHeld = true;
+            }
         }
         if (vs->videoStream >= 0) vs->videoq.PutFlush();
         if (vs->audioStream >= 0) vs->audioq.PutFlush();

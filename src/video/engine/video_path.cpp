@@ -10,22 +10,27 @@ namespace vel::video::play {
 
 namespace {
 
-// Pictures follow the sound within one frame's time (at least this, s);
-// beyond 10 s apart they are not synced at all.
-constexpr double kSyncThreshold = 0.01, kNoSyncAbove = 10.0;
 // A picture this far past the next one's time is dropped even with nothing
 // queued behind it.
 constexpr double kLateDrop = 0.5;
-// The sound of a file with video waits for the first picture (s, at most):
-// started before it, it leads the picture by the time the first picture
-// takes, which the picture then makes up by dropping the next ones.
-constexpr double kSoundHeldAtMost = 1.0;
 // Row alignment and tail of a picture the scaler writes, as av_frame_get_buffer makes them.
 constexpr int kPictureAlign = 64, kPicturePadding = 16 + kPictureAlign - 1;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void QueuePicture(TVideoState* vs, AVFrame* frame, double pts, int serial) {
+// The wall time the picture of time stamp pts is due, against the clocks
+// as they are now. Under pictMutex.
+double DueTime(TVideoState* vs, double pts, double now) {
+    const double master = vs->audioOpen ? vs->audclk.Get(vs->serial.load()) : NAN;
+    double video = vs->vidclk.Get();
+    if (std::isnan(video)) video = double(vs->startTime) / 1e6;  // none shown yet
+    return vs->timer.Target(pts, video, master, now);
+}
+
+// Queues a picture with the time it is due, worked out as it comes: one
+// that waited for its place is timed against the clocks of then, not of
+// when it was decoded.
+void QueuePicture(TVideoState* vs, AVFrame* frame, double pts, double next, int serial) {
     std::unique_lock<std::mutex> lock(vs->pictMutex);
     if (vs->pictq.size() >= 2) vs->skip.QueueFull();  // the display keeps up: skip less
     vs->pictCond.wait(lock, [&] { return vs->abort || vs->pictq.size() < 2 || vs->serial.load() != serial; });
@@ -33,7 +38,16 @@ void QueuePicture(TVideoState* vs, AVFrame* frame, double pts, int serial) {
         ff::av_frame_free(&frame);
         return;
     }
-    vs->pictq.push_back({frame, pts, serial});
+    TVideoState::Picture pic{frame, pts, serial, next};
+    pic.target = DueTime(vs, pts, WallTime());
+    vs->pictq.push_back(pic);
+}
+
+// Pictures from pts on may be missing: a step cannot take them from the queue.
+void LetGo(TVideoState* vs, double pts) {
+    double upTo = vs->letGoUpTo.load();
+    while (upTo < pts && !vs->letGoUpTo.compare_exchange_weak(upTo, pts)) {
+    }
 }
 
 // Some demuxers (MPEG-TS) land after the target, on the first key frame
@@ -81,17 +95,19 @@ bool LandedAfterTarget(TVideoState* vs, int serial, double pts) {
 // before the target (a seek at or past the end shows the last picture).
 struct THeldPicture {
     AVFrame* frame = nullptr;
-    double pts = 0;
-    void Keep(AVFrame* f, double at) {
+    double pts = 0, next = 0;
+    void Keep(AVFrame* f, double at, double after) {
         ff::av_frame_free(&frame);
         frame = f;
         pts = at;
+        next = after;
     }
     void Drop() { ff::av_frame_free(&frame); }
     ~THeldPicture() { Drop(); }
 };
 
-void DeliverFiltered(TVideoState* vs, int serial, double& lastPts, bool& firstAfterSeek, THeldPicture& held) {
+// videoClock: when the next picture is expected (s).
+void DeliverFiltered(TVideoState* vs, int serial, double& videoClock, bool& firstAfterSeek, THeldPicture& held) {
     const AVRational tb = ff::av_buffersink_get_time_base(vs->bufferSink);
     for (;;) {
         AVFrame* out = ff::av_frame_alloc();
@@ -100,9 +116,11 @@ void DeliverFiltered(TVideoState* vs, int serial, double& lastPts, bool& firstAf
             ff::av_frame_free(&out);
             return;
         }
-        // A picture without a time continues the last by one frame.
-        const double pts = out->pts == AV_NOPTS_VALUE ? lastPts + vs->frameDelay : out->pts * av_q2d(tb);
-        lastPts = pts;
+        // A picture without a time comes when the last one's time is over;
+        // a picture shown for longer (its repeat count) puts off the next.
+        const double pts = out->pts == AV_NOPTS_VALUE ? videoClock : out->pts * av_q2d(tb);
+        videoClock = pts + vs->frameDelay * (1 + 0.5 * std::max(0, out->repeat_pict));
+        const double next = videoClock;
         if (firstAfterSeek) {
             firstAfterSeek = false;
             if (LandedAfterTarget(vs, serial, pts)) {
@@ -116,11 +134,11 @@ void DeliverFiltered(TVideoState* vs, int serial, double& lastPts, bool& firstAf
             minPts = vs->seekMinPts;
         }
         if (pts < minPts) {  // decoded on the way to the seek's target (its tolerance is in minPts)
-            held.Keep(out, pts);
+            held.Keep(out, pts, next);
             continue;
         }
         held.Drop();
-        QueuePicture(vs, out, pts, serial);
+        QueuePicture(vs, out, pts, next, serial);
     }
 }
 
@@ -216,43 +234,6 @@ bool Paused(TVideoState* vs) {
     return vs->paused;
 }
 
-// When each picture is due. Pictures keep the pace of their time stamps and
-// follow the sound: one behind it by a frame's time or more is due at once,
-// one ahead of it waits twice its time.
-struct TFrameTimer {
-    double timer = NAN;     // wall time the last timed picture is due
-    double lastPts = NAN;   // the last timed picture's
-    double lastDelay = 0;   // its time after the one before
-
-    // From `now` on, the next picture (after one of time stamp pts) due
-    // one frame after the last.
-    void Restart(double now, double pts) {
-        timer = now;
-        lastPts = pts;
-    }
-    // The wall time the picture of time stamp pts is due; video and master
-    // are the picture and sound clocks now (master NaN: none to follow).
-    double Target(double pts, double video, double master, double now) {
-        double delay = pts - lastPts;
-        // A step back or of 10 s and more is a break in the time stamps:
-        // the last picture's time serves.
-        if (std::isnan(delay) || delay <= 0 || delay >= kNoSyncAbove) delay = lastDelay;
-        else lastDelay = delay;
-        lastPts = pts;
-        if (!std::isnan(master)) {
-            const double diff = video - master;
-            const double threshold = delay > kSyncThreshold ? delay : kSyncThreshold;
-            if (std::fabs(diff) < kNoSyncAbove) {
-                if (diff <= -threshold) delay = 0;
-                else if (diff >= threshold) delay = 2 * delay;
-            }
-        }
-        if (std::isnan(timer)) timer = now;
-        timer += delay;
-        return timer;
-    }
-};
-
 } // namespace
 
 // source -> [the player's filter text] -> sink (YUV 4:2:0 only).
@@ -304,20 +285,23 @@ void VideoThread(TVideoState* vs) {
     AVPacket* pkt = ff::av_packet_alloc();
     AVFrame* frame = ff::av_frame_alloc();
     int serial = vs->serial.load();
-    double lastPts = -vs->frameDelay;
+    double videoClock = 0;
     bool firstAfterSeek = false;
     THeldPicture held;
+    const AVRational tb = vs->ic->streams[vs->videoStream]->time_base;
     auto drain = [&] {
         while (ff::avcodec_receive_frame(vs->vdec, frame) == 0) {
             // Behind the sound: let pictures go before they cost a filter
             // and a conversion. Never while paused: a step shows the next one.
             if (!Paused(vs) && !vs->skip.Deliver()) {
+                const int64_t t = frame->best_effort_timestamp;
+                LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
                 ff::av_frame_unref(frame);
                 continue;
             }
             frame->pts = frame->best_effort_timestamp;
             if (ff::av_buffersrc_add_frame_flags(vs->bufferSrc, frame, 0) < 0) ff::av_frame_unref(frame);
-            DeliverFiltered(vs, serial, lastPts, firstAfterSeek, held);
+            DeliverFiltered(vs, serial, videoClock, firstAfterSeek, held);
         }
     };
     while (pkt && frame && !vs->abort) {
@@ -326,6 +310,11 @@ void VideoThread(TVideoState* vs) {
         if (flush) {
             ff::avcodec_flush_buffers(vs->vdec);
             vs->skip.Reset();
+            vs->letGoUpTo = -1e300;
+            {
+                std::lock_guard<std::mutex> lock(vs->pictMutex);
+                vs->timer.Flush(WallTime());
+            }
             serial = vs->serial.load();
             firstAfterSeek = true;
             held.Drop();
@@ -341,7 +330,7 @@ void VideoThread(TVideoState* vs) {
                 if (LandedAfterTarget(vs, serial, INFINITY)) continue;
             }
             if (held.frame) {
-                QueuePicture(vs, held.frame, held.pts, serial);
+                QueuePicture(vs, held.frame, held.pts, held.next, serial);
                 held.frame = nullptr;
             }
             std::lock_guard<std::mutex> lock(vs->stateMutex);
@@ -352,6 +341,10 @@ void VideoThread(TVideoState* vs) {
         // Far enough behind to let pictures go: the decoder leaves out the
         // pictures no other picture refers to, the cheapest to lose.
         vs->vdec->skip_frame = !Paused(vs) && vs->skip.Ratio() > 1.0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (vs->vdec->skip_frame == AVDISCARD_NONREF) {
+            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
+        }
         ff::avcodec_send_packet(vs->vdec, pkt);
         ff::av_packet_unref(pkt);
         drain();
@@ -363,16 +356,15 @@ void VideoThread(TVideoState* vs) {
 void PlayLoop(TVideoState* vs) {
     TFFPlayer* p = vs->player;
     TScaler scaler;
-    TFrameTimer timer;
     double shownPts = NAN;  // the last picture shown
     int64_t lastPos = NoTime;
     bool wasPaused = false;
     // Pictures are timed again from now on, one frame after the last shown.
+    // Under pictMutex.
     auto retime = [&](double now) {
-        timer.Restart(now, shownPts);
-        for (auto& queued : vs->pictq) queued.target = NAN;
+        vs->timer.Restart(now, shownPts);
+        for (auto& queued : vs->pictq) queued.target = DueTime(vs, queued.pts, now);
     };
-    const double started = WallTime();
     while (!vs->abort) {
         bool showNow = false, paused, step, showPending, seeking;
         unsigned stepGen, showGen;
@@ -380,7 +372,7 @@ void PlayLoop(TVideoState* vs) {
         TVideoState::Picture pic{};
         const double now = WallTime();
         // A video that gives no picture soon does not keep its sound back.
-        if (now - started > kSoundHeldAtMost) vs->soundHeld = false;
+        if (vs->soundHeld && now > vs->soundHeldUntil) vs->soundHeld = false;
         {
             std::lock_guard<std::mutex> slock(vs->stateMutex);
             seeking = vs->seekReq;
@@ -408,13 +400,6 @@ void PlayLoop(TVideoState* vs) {
                 if (showPending || step) {
                     showNow = true;
                 } else if (!paused) {
-                    // Each picture is timed once, in turn, against the clocks
-                    // as they are when it comes.
-                    const double master = vs->audioOpen ? vs->audclk.Get() : NAN;
-                    double video = vs->vidclk.Get();
-                    if (std::isnan(video)) video = double(vs->startTime) / 1e6;  // none shown yet
-                    for (auto& queued : vs->pictq)
-                        if (std::isnan(queued.target)) queued.target = timer.Target(queued.pts, video, master, now);
                     const TVideoState::Picture& front = vs->pictq.front();
                     if (now < front.target) {
                         untilDue = front.target - now;
@@ -425,7 +410,7 @@ void PlayLoop(TVideoState* vs) {
                         // when the next one is here or it is far behind; and
                         // the video thread lets more pictures go.
                         const double next =
-                            vs->pictq.size() > 1 ? vs->pictq[1].target : front.target + vs->frameDelay;
+                            vs->pictq.size() > 1 ? vs->pictq[1].target : front.target + front.next - front.pts;
                         if (vs->audioOpen && now > next) {
                             vs->skip.Late();
                             if (vs->pictq.size() > 1 || now > next + kLateDrop) {
@@ -433,7 +418,8 @@ void PlayLoop(TVideoState* vs) {
                                 // timed from now. Timed from as far back, every one
                                 // of them would be dropped while the decoder cannot
                                 // keep up, and the picture would stand still.
-                                if (vs->pictq.size() == 1) timer.Restart(now, front.pts);
+                                if (vs->pictq.size() == 1) vs->timer.Restart(now, front.pts);
+                                LetGo(vs, front.pts);
                                 ff::av_frame_free(&vs->pictq.front().frame);
                                 vs->pictq.pop_front();
                                 vs->pictCond.notify_all();
@@ -462,7 +448,9 @@ void PlayLoop(TVideoState* vs) {
             p->SetCurrentPTS(pos);
             Show(vs, pic, scaler);
             ff::av_frame_free(&pic.frame);
-            vs->soundHeld = false;  // the sound starts with the first picture
+            // The sound starts with the first picture after the open or a
+            // seek; one from before a seek does not start it.
+            if (pic.serial == vs->serial.load()) vs->soundHeld = false;
             bool pauseAfter = false;
             {
                 std::lock_guard<std::mutex> slock(vs->stateMutex);
@@ -483,7 +471,8 @@ void PlayLoop(TVideoState* vs) {
             continue;
         }
         if (vs->videoStream < 0 && vs->audioOpen) {
-            const double a = vs->audioDisplay ? vs->audioDisplay->Heard(WallTime()) : vs->audclk.Get();
+            const double a =
+                vs->audioDisplay ? vs->audioDisplay->Heard(WallTime()) : vs->audclk.Get(vs->serial.load());
             if (!std::isnan(a)) {
                 int64_t pos = int64_t(std::llround(a * 1e6)) - vs->startTime;
                 if (vs->duration > 0 && pos > vs->duration) pos = vs->duration;
