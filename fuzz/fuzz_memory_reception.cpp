@@ -69,6 +69,33 @@ Delivery OfDataLine(QByteArrayView line, bool badSum) {
     return d;
 }
 
+// Where the one block that may follow a raw read (or the block before)
+// starts in what came since, -1 for nowhere. While it waits, the receiver
+// passes over line ends (CR and LF alike) and whole lines that are no block:
+// one that begins with a byte other than "$", or with "$" and a byte that is
+// neither a hexadecimal digit nor a comma (that byte is the line's even when
+// it is a line feed), up to the line feed that ends it. What such a line
+// holds, a "$" after a CR too, is never a block.
+qsizetype BlockStart(const QByteArray& seen) {
+    qsizetype at = 0;
+    while (at < seen.size()) {
+        const char c = seen[at];
+        if (c == '\r' || c == '\n') {
+            ++at;
+            continue;
+        }
+        if (c == '$') {
+            if (at + 1 == seen.size()) return -1;
+            const char next = seen[at + 1];
+            if (HexDigit(next) >= 0 || next == ',') return at;
+        }
+        const qsizetype lf = seen.indexOf('\n', at + (c == '$' ? 2 : 1));
+        if (lf < 0) return -1;
+        at = lf + 1;
+    }
+    return -1;
+}
+
 struct Harness {
     MemoryReception rx;
     int flagBytes = 1024;
@@ -222,21 +249,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ReceptionStep s;
                 if (!h->rx.OnRawByte(c, op & 0x80, s)) continue;
                 // A whole block: "$", 1 to 8 hex digits, ",", the asked
-                // length of bytes, CR LF. Lines that are not blocks (a
-                // position sentence, stray bytes) may stand before it, each
-                // passed over up to its line feed.
+                // length of bytes, CR LF, where BlockStart says.
                 Delivery d;
-                for (qsizetype at = 0; at < h->rawSeen.size() && d.n < 0; ++at) {
-                    if (h->rawSeen[at] != '$' || (at > 0 && h->rawSeen[at - 1] != '\n')) continue;
-                    const QByteArray block = h->rawSeen.sliced(at);
-                    const qsizetype comma = block.indexOf(',');
-                    if (comma >= 2 && comma <= 9 && AllHex(block.sliced(1, comma - 1)) &&
-                        block.size() == comma + 1 + h->rawLen + 2 && block.endsWith("\r\n")) {
-                        d.addr = HexOf(block.sliced(1, comma - 1));
-                        d.n = h->rawLen;
-                        d.bytes = block.sliced(comma + 1, h->rawLen);
-                        if (d.addr + d.n > LoggerMemoryBytes) d = Delivery{};
-                    }
+                const qsizetype at = BlockStart(h->rawSeen);
+                const QByteArray block = at < 0 ? QByteArray() : h->rawSeen.sliced(at);
+                const qsizetype comma = block.indexOf(',');
+                if (comma >= 2 && comma <= 9 && AllHex(block.sliced(1, comma - 1)) &&
+                    block.size() == comma + 1 + h->rawLen + 2 && block.endsWith("\r\n")) {
+                    d.addr = HexOf(block.sliced(1, comma - 1));
+                    d.n = h->rawLen;
+                    d.bytes = block.sliced(comma + 1, h->rawLen);
+                    if (d.addr + d.n > LoggerMemoryBytes) d = Delivery{};
                 }
                 h->Check(d, s);
                 h->Snapshot();

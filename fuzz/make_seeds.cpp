@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
 
     // Memory reception scripts: model, first flag, flag count, rate, then
     // steps (0 data line: address, length, seed; 2 request: kind, address;
-    // 3 raw block: address, seed, cut; the step taken modulo 5, its bit 0x80
-    // saying the queue is empty).
+    // 3 raw block: address, seed, cut; 4 raw bytes: count, bytes; the step
+    // taken modulo 5, its bit 0x80 saying the queue is empty).
     Seed("fuzz_memory_reception", "qk4_lines",
          QByteArray("\x00\x00\x03\x00" "\x00\x00\x00\x01" "\x00\x01\x00\x02" "\x00\x02\x08\x03"
                     "\x00\xE0\x02\x04", 20));
@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
     Seed("fuzz_memory_reception", "qk3_raw",
          QByteArray("\x01\x00\x03\x00" "\x02\x04\x00" "\x03\x40\x09\x00" "\x02\x04\x01" "\x80\x41\x0A\x00"
                     "\x02\x04\x02" "\x03\x40\x0B\x03", 25));
+    // A raw block after a lone CR, which the receiver passes over while it waits.
+    Seed("fuzz_memory_reception", "qk3_raw_after_cr",
+         QByteArray("\x01\x00\x00\x00" "\x02\x04\x00" "\x04\x01\x0D" "\x03\x40\x05\x00", 14));
     Seed("fuzz_memory_reception", "older_lines",
          QByteArray("\x02\x00\x02\x00" "\x00\x00\x00\x05" "\x00\x01\x08\x06" "\x01\x10" "$PMTK182,8,0000" "\x00\x02\x01\x07", 33));
 

@@ -65,7 +65,8 @@ StartupReport RunStartup(Session& s, const Services& services) {
 
     QString error;
     if (!MoveUserSettings(f.UserDir, f.ShareDir, &error))
-        report.errors << QStringLiteral("設定ファイルを移動できません。\n%1").arg(error);
+        report.errors << QStringLiteral("設定ファイルを移動できません。\n%1\n%2")
+                             .arg(QDir::toNativeSeparators(f.UserDir + SettingsFileName), error);
     error.clear();
     if (!ReadSettingsFile(s.settings, f.ShareDir, &error, &s.KeepSettingsFile)) {
         // The user is told the file stays as it is and this run's settings

@@ -286,14 +286,73 @@ bool WriteTextLines(const QString& path, const QStringList& lines, QString* erro
     return WriteFileAtomic(path, bytes, error);
 }
 
+namespace {
+
+// A write the disk cuts short part-way (full, or past a file-size limit)
+// returns less than asked and sets no error; only the next write, which fails
+// outright, gives the system's reason. So every short write is written on.
+bool WriteAll(QIODevice& f, const char* data, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = f.write(data + done, size - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes out what the file buffers (its 16 KiB write buffer). A flush cut
+// short fails with no reason ("Unknown error") and keeps the rest buffered:
+// flushing on until nothing more goes gives the system's reason.
+bool FlushAll(QFileDevice& f) {
+    for (;;) {
+        const qint64 left = f.bytesToWrite();
+        if (f.flush()) return true;
+        if (f.bytesToWrite() >= left) return false;
+    }
+}
+
+// What a file's writer is handed: its bytes are written on after a short
+// write, so a writer that stops at the first short write still leaves the
+// system's reason behind.
+class WholeWrites : public QIODevice {
+public:
+    explicit WholeWrites(QFileDevice& f) : f_(f) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override { return WriteAll(f_, data, len) ? len : -1; }
+
+private:
+    QFileDevice& f_;
+};
+
+// Hands f to write; false (error text set) when write fails.
+bool Fill(QFileDevice& f, const std::function<bool(QIODevice&)>& write, QString* error) {
+    WholeWrites out(f);
+    if (write(out)) return true;
+    // A writer that failed may have left bytes buffered: the flush that
+    // fails on them names the reason.
+    FlushAll(f);
+    if (error) *error = f.errorString();
+    return false;
+}
+
+// Writes out what f buffers; false (error text set) when anything was not written.
+bool Flushed(QFileDevice& f, QString* error) {
+    if (FlushAll(f) && f.error() == QFileDevice::NoError) return true;
+    if (error) *error = f.errorString();
+    return false;
+}
+
+} // namespace
+
 bool WriteFileAtomicWith(const QString& path, const std::function<bool(QIODevice&)>& write, QString* error) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error) *error = f.errorString();
         return false;
     }
-    if (!write(f)) {
-        if (error) *error = f.errorString();
+    if (!Fill(f, write, error)) {
         f.cancelWriting();
         return false;
     }
@@ -301,8 +360,7 @@ bool WriteFileAtomicWith(const QString& path, const std::function<bool(QIODevice
 }
 
 bool CommitSaveFile(QSaveFile& f, QString* error) {
-    if (!f.flush() || f.error() != QFileDevice::NoError) {
-        if (error) *error = f.errorString();
+    if (!Flushed(f, error)) {
         f.cancelWriting();
         return false;
     }
@@ -322,8 +380,7 @@ bool WriteScratchFileWith(const QString& path, const std::function<bool(QIODevic
         if (error) *error = f.errorString();
         return false;
     }
-    if (!write(f) || !f.flush()) {
-        if (error) *error = f.errorString();
+    if (!Fill(f, write, error) || !Flushed(f, error)) {
         f.close();
         QFile::remove(path);
         return false;
@@ -337,27 +394,12 @@ bool WriteScratchFileWith(const QString& path, const std::function<bool(QIODevic
     return true;
 }
 
-namespace {
-
-// A write that falls short (the disk filled up on the way) sets no error;
-// writing on until one fails gives the system's reason.
-bool WriteAll(QIODevice& f, const QByteArray& bytes) {
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
-
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    return WriteFileAtomicWith(path, [&](QIODevice& f) { return WriteAll(f, bytes); }, error);
+    return WriteFileAtomicWith(path, [&](QIODevice& f) { return f.write(bytes) == bytes.size(); }, error);
 }
 
 bool WriteScratchFile(const QString& path, const QByteArray& bytes, QString* error) {
-    return WriteScratchFileWith(path, [&](QIODevice& f) { return WriteAll(f, bytes); }, error);
+    return WriteScratchFileWith(path, [&](QIODevice& f) { return f.write(bytes) == bytes.size(); }, error);
 }
 
 } // namespace vel

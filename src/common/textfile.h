@@ -39,6 +39,8 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 bool WriteScratchFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The same two ways of writing, with write filling the file (false: failed).
+// The device write is handed takes every byte or fails: what a full disk
+// leaves unwritten is written on until the system gives its reason.
 bool WriteFileAtomicWith(const QString& path, const std::function<bool(QIODevice&)>& write,
                          QString* error = nullptr);
 bool WriteScratchFileWith(const QString& path, const std::function<bool(QIODevice&)>& write,
@@ -47,7 +49,8 @@ bool WriteScratchFileWith(const QString& path, const std::function<bool(QIODevic
 // Puts a filled save file in place of the old one. Its buffered bytes are
 // written and checked first: commit() writes them itself but ignores a
 // failure there (a full disk) and would rename a short file over the old
-// one. false (old file kept, error text set) when anything was not written.
+// one. false (old file kept, error text set, the system's reason when the
+// disk filled) when anything was not written.
 bool CommitSaveFile(QSaveFile& f, QString* error = nullptr);
 
 } // namespace vel

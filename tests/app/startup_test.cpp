@@ -204,7 +204,9 @@ TEST_F(StartupTest, PipeInPlaceOfSettingsOrMarkerIsNeverOpened) {
         EXPECT_TRUE(rec.log.calls.contains("ResetVideoState"));
         if (*c.error) {
             ASSERT_EQ(r.errors.size(), 1);
-            EXPECT_TRUE(r.errors[0].startsWith(QString::fromUtf8(c.error))) << r.errors[0].toStdString();
+            // The message names the file it is about.
+            const QString head = QString::fromUtf8(c.error) + "\n" + QDir::toNativeSeparators(path) + "\n";
+            EXPECT_TRUE(r.errors[0].startsWith(head)) << r.errors[0].toStdString();
         } else {
             EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
             EXPECT_TRUE(r.newVersion);

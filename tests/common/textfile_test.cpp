@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "common/textfile.h"
+#include "support/file_size_limit.h"
 
 namespace vel {
 namespace {
@@ -297,6 +300,62 @@ TEST_F(TextFileIo, WriteCutShortKeepsTheOldFile) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadAll(file), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+}
+
+// A disk that fills part-way through a write: the user is told why in the
+// system's words, whether the bytes that did not fit were still in the
+// file's 16 KiB write buffer or had gone past it, and the old file stays.
+TEST_F(TextFileIo, WriteCutShortGivesTheSystemsReason) {
+    const QString file = Path("keep.txt");
+    const QByteArray old("old content\r\n");
+    // A streaming writer hands its bytes over in small pieces.
+    const auto inPieces = [](const QByteArray& bytes) {
+        return [&bytes](QIODevice& f) {
+            for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+                const QByteArray piece = bytes.mid(at, 1000);
+                if (f.write(piece) != piece.size()) return false;
+            }
+            return true;
+        };
+    };
+    struct Writer {
+        const char* name;
+        std::function<bool(const QByteArray&, QString*)> write;
+        bool atomic;   // the old file stays; else nothing is left
+    };
+    const Writer writers[] = {
+        {"atomic", [&](const QByteArray& b, QString* e) { return WriteFileAtomic(file, b, e); }, true},
+        {"atomic in pieces", [&](const QByteArray& b, QString* e) { return WriteFileAtomicWith(file, inPieces(b), e); },
+         true},
+        {"scratch", [&](const QByteArray& b, QString* e) { return WriteScratchFile(file, b, e); }, false},
+        {"scratch in pieces",
+         [&](const QByteArray& b, QString* e) { return WriteScratchFileWith(file, inPieces(b), e); }, false},
+    };
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const Writer& w : writers) {
+        for (const int size : {100, 6000, 14000, 16384, 30000, 100000}) {
+            for (const int fits : {size / 2, 4096}) {
+                if (fits >= size) continue;
+                SCOPED_TRACE(testing::Message() << w.name << ", " << size << " bytes, " << fits << " fit");
+                Put(file, old);
+                QString error;
+                bool ok = true;
+                {
+                    test::FileSizeLimit limit(static_cast<rlim_t>(fits));
+                    ASSERT_TRUE(limit.set());
+                    ok = w.write(QByteArray(size, 'x'), &error);
+                }
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(error.toStdString(), tooLarge.toStdString());
+                if (w.atomic) {
+                    EXPECT_EQ(ReadAll(file), old);
+                    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+                } else {
+                    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+                }
+            }
+        }
+    }
 }
 
 // A scratch file is written in place: a good write replaces what was there,

@@ -221,26 +221,41 @@ TEST(Reception, RawBlocksAreCommittedOnlyWhole) {
 
 // A logger streams its position between answers: a sentence, or the rest of
 // one, that comes after the raw read went out and before its block is no
-// part of the block and does not lose it.
+// part of the block and does not lose it. A block whose header breaks is no
+// line to pass over: its bytes may hold line feeds and what looks like a
+// block, so nothing after it is taken until the read is sent again.
 TEST(Reception, PositionSentencesBeforeARawBlockArePassedOver) {
     const QByteArray position = "$GPRMC,020000.000,A,3450.400,N,13632.400,E,0.0,0.0,140523,,,A*00\r\n";
-    const QByteArray before[] = {position, position.mid(30), "\r\n", position + position};
+    struct Case {
+        const char* name;
+        QByteArray before;
+        bool taken;   // the block that follows is taken
+    };
+    const Case cases[] = {
+        {"a position", position, true},
+        {"the rest of one", position.mid(30), true},
+        {"a line end", "\r\n", true},
+        {"two positions", position + position, true},
+        {"a header with a stray character", "$4G0,\r\n", false},
+        {"a header of nine digits", "$000000400,\r\n", false},
+        {"a header without digits", "$,\r\n", false},
+    };
     const QByteArray data(1024, '\x44');
-    for (const QByteArray& b : before) {
-        SCOPED_TRACE(b.constData());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         MemoryReception m;
         m.Begin(LoggerModel::QK3, 0, 64, "1");
         m.OnSend("PTSI870,7,00001024,1024");
         ReceptionStep step;
         bool done = false;
-        for (char c : b + "$400," + data + "\r\n") {
+        for (char ch : c.before + "$400," + data + "\r\n") {
             ASSERT_TRUE(m.RawMode());
-            done = m.OnRawByte(c, false, step);
+            done = m.OnRawByte(ch, false, step) || done;
         }
-        ASSERT_TRUE(done);
-        EXPECT_EQ(step.next, ReceptionStep::EndWait);
-        EXPECT_EQ(uint8_t(m.Image()[0x400]), 0x44);
-        EXPECT_FALSE(m.Pending(1));
+        EXPECT_EQ(done, c.taken);
+        EXPECT_EQ(m.Pending(1), !c.taken);
+        EXPECT_EQ(uint8_t(m.Image()[0x400]), c.taken ? 0x44 : 0xFF);
+        if (c.taken) EXPECT_EQ(step.next, ReceptionStep::EndWait);
     }
 }
 

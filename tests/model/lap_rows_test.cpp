@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -5,6 +7,7 @@
 #include "common/records.h"
 #include "model/lap_file.h"
 #include "model/lap_rows.h"
+#include "support/file_size_limit.h"
 #include "support/test_folders.h"
 
 using namespace vel;
@@ -128,4 +131,34 @@ TEST(RunName, CutsFolderAndExtension) {
     EXPECT_EQ(RunNameOf("/data/runs.d/noext"), "noext");
     EXPECT_EQ(RunNameOf("relative.bonz"), "relative");
     EXPECT_EQ(RunNameOf("/data/.bon"), "");
+}
+
+// Run files and working files are written 512 records (64 KiB) at a time. A
+// disk that fills part-way says why in the system's words, wherever the cut
+// falls: in the write buffer or in a piece written past it.
+TEST(LapFile, WriteCutShortGivesTheSystemsReason) {
+    struct Case { int records; int fits; };
+    const Case cases[] = {{50, 4096}, {1000, 4096}, {1000, 100000}};
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const bool scratch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (scratch ? "working file, " : "run file, ") << c.records
+                                            << " records, " << c.fits << " bytes fit");
+            QTemporaryDir tmp;
+            const QString file = tmp.path() + "/run.dtb";
+            WriteFile(file, "old run");
+            QString error;
+            bool ok = true;
+            {
+                test::FileSizeLimit limit(static_cast<rlim_t>(c.fits));
+                ASSERT_TRUE(limit.set());
+                ok = WriteLapFile(file, MakeRun(c.records, 60, 100, 1), &error, scratch);
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error.toStdString(), tooLarge.toStdString());
+            // A run file keeps its old content; a working file is not left half written.
+            EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), scratch ? QStringList() : QStringList{"run.dtb"});
+            if (!scratch) EXPECT_EQ(ReadFile(file), QByteArray("old run"));
+        }
+    }
 }

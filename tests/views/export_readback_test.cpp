@@ -3,10 +3,8 @@
 // pngcheck and zlib for the PNG, QImage for the PNG and the BMP.
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <set>
-#include <sys/resource.h>
 #include <zlib.h>
 #include <gtest/gtest.h>
 #include <QDir>
@@ -22,6 +20,7 @@
 #include "views/export/kml.h"
 #include "views/export/nmea.h"
 #include "views/export/picture.h"
+#include "support/file_size_limit.h"
 #include "support/lap_builder.h"
 #include "support/test_folders.h"
 
@@ -271,35 +270,6 @@ TEST(ExportReadBack, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadFile(file), QByteArray("old picture"));
 }
-
-namespace {
-
-// Files may grow to `bytes` at most while the object lives; a write past it
-// fails with EFBIG (the signal it would raise is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
-    }
-    ~FileSizeLimit() {
-        if (set_) setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool set() const { return set_; }
-
-private:
-    rlimit old_{};
-    void (*oldSignal_)(int) = SIG_DFL;
-    bool set_ = false;
-};
-
-} // namespace
 
 TEST(ExportReadBack, WriteErrorGivesTheSystemsReasonAndKeepsTheOldFile) {
     // A full disk or a file size limit: both formats say why, in the
