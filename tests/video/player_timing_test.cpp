@@ -14,6 +14,7 @@
 #include <vector>
 #include "support/pump_until.h"
 #include "video/engine/frame_skip.h"
+#include "video/engine/frame_timer.h"
 #include "video/engine/player.h"
 #include "video_fixtures.h"
 #include "video_support.h"
@@ -141,6 +142,44 @@ TEST(FrameSkip, DeliversOneInItsRatioAndAllWhileTheQueueIsFull) {
     skip.Deliver();
     skip.Reset();  // a seek: the next picture and every one after it
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(skip.Deliver());
+}
+
+// Pictures at 30 a second against a sound clock that runs apart from the
+// wall clock (SDL's dummy and file outputs run 1 % fast): each picture is
+// timed as the one before it is shown, on time. The pictures follow the
+// sound without ever falling a frame behind it, where the next picture is
+// due at once and the one shown would be dropped; a sound clock a second
+// away is caught up with at once.
+TEST(FrameTimer, FollowsASoundClockThatRunsApartWithoutCatchingUp) {
+    struct Case {
+        double rate;     // sound seconds per wall second
+        double offset;   // the sound's lead at the start, s
+        int catchUps;    // pictures due with the one before them, of 900
+    } cases[] = {
+        {1.0, 0.0, 0},
+        {1.01, 0.0, 0},
+        {0.99, 0.0, 0},
+        {1.0, 1.0, 30},  // a second behind: due at once until caught up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " offset " << c.offset);
+        TFrameTimer timer;
+        timer.Restart(100.0, 0.0);  // the first picture shown at wall time 100
+        double shownAt = 100.0, shownPts = 0.0, worst = 0;
+        int catchUps = 0;
+        for (int i = 1; i <= 900; ++i) {
+            const double pts = i / 30.0;
+            const double now = shownAt;
+            const double master = c.offset + (now - 100.0) * c.rate;
+            const double target = timer.Target(pts, shownPts, master, now);
+            if (target <= shownAt) ++catchUps;
+            shownAt = std::max(target, shownAt);
+            shownPts = pts;
+            if (i > 60) worst = std::max(worst, std::fabs(pts - (c.offset + (shownAt - 100.0) * c.rate)));
+        }
+        EXPECT_EQ(catchUps, c.catchUps);
+        EXPECT_LT(worst, 1 / 30.0) << "picture minus sound, s";
+    }
 }
 
 // Every picture takes twice its time to show: a player that showed them all

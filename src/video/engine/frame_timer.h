@@ -2,6 +2,7 @@
 // When each picture is due. Pictures keep the pace of their time stamps and
 // follow the sound: one behind it by a frame's time or more is due at once,
 // one ahead of it waits twice its time.
+#include <algorithm>
 #include <cmath>
 
 namespace vel::video {
@@ -34,6 +35,12 @@ public:
             if (std::fabs(diff) < kNoSyncAbove) {
                 if (diff <= -threshold) delay = 0;
                 else if (diff >= threshold) delay = 2 * delay;
+                // Within a frame of the sound, the picture closes up on it a
+                // little at each picture: a sound output whose clock runs
+                // apart from the wall clock (SDL's dummy and file outputs by
+                // 1 %) is followed without ever being a frame away, where
+                // catching up drops a picture.
+                else delay += std::clamp(diff, -kCloseUp * delay, kCloseUp * delay);
             }
         }
         if (std::isnan(timer_)) timer_ = now;
@@ -45,6 +52,9 @@ private:
     // Pictures follow the sound within one frame's time (at least this, s);
     // beyond 10 s apart they are not synced at all.
     static constexpr double kSyncThreshold = 0.01, kNoSyncAbove = 10.0;
+    // The most a picture's time is shortened or drawn out to close up on
+    // the sound within a frame, of that time.
+    static constexpr double kCloseUp = 0.1;
     double timer_ = NAN;    // wall time the last timed picture is due
     double lastPts_ = NAN;  // the last timed picture's
     double lastDelay_ = 0;  // its time after the one before
