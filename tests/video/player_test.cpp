@@ -418,6 +418,24 @@ protected:
         return why->isEmpty() ? dir_->filePath(name) : QString();
     }
     static std::map<QString, QString>* made_;
+    // Opens the clip paused in r, its first picture shown; false when it
+    // could not be made here (skipped) or did not open (a failure).
+    static bool OpenPaused(Recorder& r, const vel::test::SeekClip& clip) {
+        QString why;
+        const QString path = Clip(clip.file, &why);
+        if (vel::test::Skipped(why)) {
+            std::cout << "[ SKIPPED  ] " << why.toStdString() << "\n";
+            return false;
+        }
+        r.blocks = true;
+        if (!why.isEmpty() || !LoadPlayerLibs(r.player) || !r.player.Open(path, r.Sink(), true) ||
+            !r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; })) {
+            ADD_FAILURE() << "cannot open " << clip.file.toStdString() << ": " << why.toStdString()
+                          << r.player.LastErrMsg().toStdString();
+            return false;
+        }
+        return true;
+    }
     static std::vector<vel::test::SeekClip> AllClips() {
         auto clips = vel::test::SeekClips();
         clips.push_back(vel::test::ProgramStreamClip());
@@ -458,18 +476,8 @@ TEST_F(PlayerClips, SeeksShowThePictureAtTheirTarget) {
     };
     for (const auto& clip : vel::test::SeekClips()) {
         SCOPED_TRACE(clip.file.toStdString());
-        QString why;
-        const QString path = Clip(clip.file, &why);
-        if (vel::test::Skipped(why)) {
-            std::cout << "[ SKIPPED  ] " << why.toStdString() << "\n";
-            continue;
-        }
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         Recorder r;
-        r.blocks = true;
-        ASSERT_TRUE(LoadPlayerLibs(r.player));
-        ASSERT_TRUE(r.player.Open(path, r.Sink(), true)) << r.player.LastErrMsg().toStdString();
-        ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+        if (!OpenPaused(r, clip)) continue;
         EXPECT_EQ(r.Frames(), (std::vector<int>{0}));
         // Positions count from the container's start; the sound may start
         // before the first picture.
@@ -508,18 +516,8 @@ TEST_F(PlayerClips, SeeksShowThePictureAtTheirTarget) {
 TEST_F(PlayerClips, ASeekToTheStartShowsTheFirstPicture) {
     for (const auto& clip : AllClips()) {
         SCOPED_TRACE(clip.file.toStdString());
-        QString why;
-        const QString path = Clip(clip.file, &why);
-        if (vel::test::Skipped(why)) {
-            std::cout << "[ SKIPPED  ] " << why.toStdString() << "\n";
-            continue;
-        }
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         Recorder r;
-        r.blocks = true;
-        ASSERT_TRUE(LoadPlayerLibs(r.player));
-        ASSERT_TRUE(r.player.Open(path, r.Sink(), true)) << r.player.LastErrMsg().toStdString();
-        ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+        if (!OpenPaused(r, clip)) continue;
         const int64_t first = r.player.CurrentPTS();
         for (const TSeekFlags flags : {TSeekFlags(0), TSeekFlags(sfAny), TSeekFlags(sfBackward)}) {
             SCOPED_TRACE(flags);

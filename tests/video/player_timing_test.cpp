@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -112,6 +113,55 @@ int FrameOf(const TVideoPicture& pic) {
     return vel::test::FrameNumberOfBlocks(pic.Bits.data(), pic.Width, pic.Height, pic.Stride);
 }
 
+// The frame numbers of the pictures a player shows. Made before the player:
+// the player's thread writes them until it stops.
+struct FrameLog {
+    std::mutex m;
+    std::vector<int> frames;
+    TPictureSink Sink() {
+        return [this](std::shared_ptr<const TVideoPicture> pic) {
+            std::lock_guard<std::mutex> lock(m);
+            frames.push_back(FrameOf(*pic));
+        };
+    }
+    std::vector<int> Frames() {
+        std::lock_guard<std::mutex> lock(m);
+        return frames;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(m);
+        return frames.size();
+    }
+};
+
+// Plays clip to its end with its sound in SDL's file output `sound`,
+// recording each picture shown and the sound written by then; `then` runs
+// in the player's thread after each. Empty when the clip does not open.
+std::vector<Shown> PlayToTheEnd(TFFPlayer& player, const QString& clip, const QString& sound,
+                                const std::function<void()>& then = {}) {
+    std::mutex m;
+    std::vector<Shown> shown;
+    int ends = 0;
+    player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        const double handed = SoundWritten(sound);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            shown.push_back({FrameOf(*pic), pic->PTS, handed});
+        }
+        if (then) then();
+    };
+    if (!OpenWithSoundInFile(player, clip, sound, sink)) {
+        ADD_FAILURE() << player.LastErrMsg().toStdString();
+        return {};
+    }
+    EXPECT_TRUE(player.HasAudioOutput());
+    EXPECT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
+    player.Stop(true);
+    player.OnState = nullptr;
+    return shown;
+}
+
 } // namespace
 
 TEST(FrameSkip, DeliversOneInItsRatioAndAllWhileTheQueueIsFull) {
@@ -186,26 +236,11 @@ TEST(FrameTimer, FollowsASoundClockThatRunsApartWithoutCatchingUp) {
 // would fall behind its sound by half the clip. It drops pictures instead
 // and stays with the sound, and still plays to the end.
 TEST_F(PlayerTiming, APlayerSlowerThanItsClipDropsPicturesAndKeepsUpWithTheSound) {
-    const QString sound = File("starve.raw");
     TFFPlayer player;
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<Shown> shown;
-    int ends = 0;
-    player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        const double handed = SoundWritten(sound);
-        {
-            std::lock_guard<std::mutex> lock(m);
-            shown.push_back({FrameOf(*pic), pic->PTS, handed});
-        }
+    const std::vector<Shown> shown = PlayToTheEnd(player, File("starve.mkv"), File("starve.raw"), [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    };
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("starve.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
-    ASSERT_TRUE(player.HasAudioOutput());
-    EXPECT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
-    player.Stop(true);
-    std::lock_guard<std::mutex> lock(m);
+    });
     ASSERT_FALSE(shown.empty());
     for (size_t i = 1; i < shown.size(); ++i) ASSERT_GT(shown[i].frame, shown[i - 1].frame) << "at " << i;
     EXPECT_LT(shown.size(), 75u) << "of 100 pictures";
@@ -222,23 +257,10 @@ TEST_F(PlayerTiming, APlayerSlowerThanItsClipDropsPicturesAndKeepsUpWithTheSound
 // the sound, but pictures keep being shown while it plays rather than every
 // one being dropped for being far behind.
 TEST_F(PlayerTiming, PicturesFromADecoderThatCannotKeepUpAreStillShown) {
-    const QString sound = File("slow.raw");
     TFFPlayer player;
     player.VideoFilters = "realtime=speed=0.5";
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<Shown> shown;
-    int ends = 0;
-    player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        const double handed = SoundWritten(sound);
-        std::lock_guard<std::mutex> lock(m);
-        shown.push_back({FrameOf(*pic), pic->PTS, handed});
-    };
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("starve.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
-    EXPECT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
-    player.Stop(true);
-    std::lock_guard<std::mutex> lock(m);
+    const std::vector<Shown> shown = PlayToTheEnd(player, File("starve.mkv"), File("slow.raw"));
     const auto whileSounding = std::count_if(shown.begin(), shown.end(), [](const Shown& s) {
         return s.soundS > 1.0 && s.soundS < 4.0;
     });
@@ -300,28 +322,18 @@ TEST_F(PlayerTiming, TheSoundStartsWithTheFirstPicture) {
 // and shows it long before it would have been due (it does not wake every
 // 0.1 s to look).
 TEST_F(PlayerTiming, ASeekWakesAPlayerWaitingForAFarPicture) {
+    FrameLog log;
     TFFPlayer player;
     player.AudioDriver = TAudioDriver::adDummy;
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<int> frames;
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        std::lock_guard<std::mutex> lock(m);
-        frames.push_back(FrameOf(*pic));
-    };
-    const auto count = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return frames.size();
-    };
-    ASSERT_TRUE(player.Open(File("far.mkv"), sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.Open(File("far.mkv"), log.Sink())) << player.LastErrMsg().toStdString();
     // Once the second is shown the third has been timed (two are queued):
     // the player goes from showing the second straight to waiting.
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= 2; }));
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= 2; }));
     player.Seek(9'580'000, 0, false);
-    EXPECT_TRUE(vel::test::PumpUntil([&] { return count() >= 3; }, 8000)) << "not before it was due";
+    EXPECT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= 3; }, 8000)) << "not before it was due";
     player.Stop(true);
-    std::lock_guard<std::mutex> lock(m);
-    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(log.Frames(), (std::vector<int>{0, 1, 2}));
 }
 
 // A picture the scaler refuses to make comes black, not holding the pixels
@@ -363,29 +375,20 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
 // the pictures after it are all shown, none dropped to catch up with sound
 // that ran on while the picture was being decoded from its key picture.
 TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
-    const QString sound = File("seek.raw");
+    FrameLog log;
     TFFPlayer player;
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<int> frames;
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        std::lock_guard<std::mutex> lock(m);
-        frames.push_back(FrameOf(*pic));
-    };
-    const auto count = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return frames.size();
-    };
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), sound, sink)) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), File("seek.raw"), log.Sink()))
+        << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= 5; }));
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= 5; }));
     const int targets[] = {120, 30, 160, 72, 23, 101};  // frames, most of them well past a key picture
     for (int target : targets) {
         SCOPED_TRACE(target);
-        const size_t before = count();
+        const size_t before = log.Count();
         player.Seek(int64_t(target) * 40'000, 0, true);
-        ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= before + 11; }));
-        std::lock_guard<std::mutex> lock(m);
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= before + 11; }));
+        const std::vector<int> frames = log.Frames();
         const auto from = std::find(frames.begin() + long(before), frames.end(), target);
         ASSERT_NE(from, frames.end()) << "the seek's picture was not shown";
         ASSERT_GE(frames.end() - from, 11);
@@ -402,20 +405,13 @@ TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
 // one that happened to be decoded.
 TEST_F(PlayerTiming, StepsAfterAPlayBehindTheSoundShowTheNextPicture) {
     const QString sound = File("steps.raw");
+    FrameLog log;
     TFFPlayer player;
     player.VideoFilters = "realtime=speed=0.5";
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<int> frames;
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        std::lock_guard<std::mutex> lock(m);
-        frames.push_back(FrameOf(*pic));
-    };
-    const auto shown = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return frames;
-    };
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("bframes.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
+    const auto shown = [&] { return log.Frames(); };
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("bframes.mkv"), sound, log.Sink()))
+        << player.LastErrMsg().toStdString();
     ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundWritten(sound) > 1.5; }));
     player.Pause();
     // Whatever was on its way when the pause came.
@@ -442,23 +438,10 @@ TEST_F(PlayerTiming, StepsAfterAPlayBehindTheSoundShowTheNextPicture) {
 // picture refers to: once the player has fallen behind, the pictures shown
 // are key and P pictures.
 TEST_F(PlayerTiming, BehindTheSoundTheDecoderLeavesOutPicturesNoneRefersTo) {
-    const QString sound = File("nonref.raw");
     TFFPlayer player;
     player.VideoFilters = "realtime=speed=0.5";  // pictures come at half their pace
     ASSERT_TRUE(Load(player));
-    std::mutex m;
-    std::vector<Shown> shown;
-    int ends = 0;
-    player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        const double handed = SoundWritten(sound);
-        std::lock_guard<std::mutex> lock(m);
-        shown.push_back({FrameOf(*pic), pic->PTS, handed});
-    };
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("bframes.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
-    EXPECT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
-    player.Stop(true);
-    std::lock_guard<std::mutex> lock(m);
+    const std::vector<Shown> shown = PlayToTheEnd(player, File("bframes.mkv"), File("nonref.raw"));
     std::vector<int> late, bLate;  // shown once the sound has played a second
     for (const Shown& s : shown) {
         if (s.soundS < 1.0) continue;
