@@ -17,6 +17,8 @@
 // other refers to. How much of the core the busy loops leave depends on the
 // machine and its load: see cpu_pct_of_core. The sound is SDL's file output there, whose length is the
 // sound played so far.
+// Then paused after a starved play of that clip, single steps: how many
+// advance exactly one picture (goal: all).
 // The clips are made by ffmpeg first.
 #include <benchmark/benchmark.h>
 #include <csignal>
@@ -322,10 +324,83 @@ void PlayStarved1080p60(benchmark::State& state) {
     state.counters["end_after_clip_s"] = total.wall / runs - kStarvedSeconds;
 }
 
+// 1080p60 shown at 960 x 540, played 6 s on one core beside four busy
+// loops (pictures are let go), paused, then stepped 5 times with the core
+// to itself: how many of the steps advance exactly one picture (goal: 5).
+void StepsAfterAStarvedPlay1080p60(benchmark::State& state) {
+    const QString clip = MakeClip("clip1080p60.mp4", "1920x1080", kStarvedFps, kStarvedSeconds, 2);
+    TPlayer p;
+    if (!p.Load(state)) return;
+    p.surface.resize(960, 540);
+    ProcessPendingMessages();
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    int cpu = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpu = c;
+    constexpr int kSteps = 5;
+    const int64_t frameUs = 1'000'000 / kStarvedFps;
+    int exact = 0, steps = 0;
+    const auto pump = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) ProcessPendingMessages();
+    };
+    for (auto _ : state) {
+        std::mutex m;
+        std::vector<int64_t> shown;  // µs
+        p.player.ShownSize = p.surface.ShownSize();
+        const TPictureSink toSurface = p.surface.Sink();
+        const TPictureSink sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                shown.push_back(pic->PTS);
+            }
+            toSurface(std::move(pic));
+        };
+        const auto count = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            return shown.size();
+        };
+        PinProcess(cpu);
+        const std::vector<pid_t> busy = BusyLoops(cpu, 4);
+        if (!p.player.Open(clip, sink)) {
+            EndBusyLoops(busy);
+            UnpinProcess(all);
+            state.SkipWithError(p.player.LastErrMsg().toUtf8().constData());
+            return;
+        }
+        pump(6000);
+        p.player.Pause();
+        EndBusyLoops(busy);
+        UnpinProcess(all);
+        pump(500);  // what was on its way
+        for (int i = 0; i < kSteps; ++i) {
+            const size_t before = count();
+            int64_t from;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                from = shown.back();
+            }
+            p.player.StepToNextFrame();
+            QElapsedTimer t;
+            t.start();
+            while (count() == before && t.elapsed() < 5000) ProcessPendingMessages();
+            std::lock_guard<std::mutex> lock(m);
+            ++steps;
+            if (shown.size() == before + 1 && std::llabs(shown.back() - from - frameUs) < frameUs / 2) ++exact;
+        }
+        p.player.Stop(true);
+        ProcessPendingMessages();
+    }
+    if (steps > 0) state.counters["exact_steps_of_5"] = 5.0 * exact / steps;
+}
+
 BENCHMARK(PlayCpu1080p30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PlayRealTime2160p30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 // The argument: how many busy loops share the core.
 BENCHMARK(PlayStarved1080p60)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(StepsAfterAStarvedPlay1080p60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
