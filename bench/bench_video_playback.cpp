@@ -233,6 +233,18 @@ void EndBusyLoops(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
 }
 
+// The player shown at 960 x 540; all: the CPUs the process may use, cpu
+// the one a starved run is pinned to.
+bool LoadStarved(TPlayer& p, benchmark::State& state, cpu_set_t& all, int& cpu) {
+    if (!p.Load(state)) return false;
+    p.surface.resize(960, 540);
+    ProcessPendingMessages();
+    sched_getaffinity(0, sizeof all, &all);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpu = c;
+    return true;
+}
+
 struct TStarvedRun {
     int shown = 0;
     double worstLag = 0;  // |picture - sound| from 2 s of sound to its end, s
@@ -245,14 +257,9 @@ void PlayStarved1080p60(benchmark::State& state) {
     const QString clip = MakeClip("clip1080p60.mp4", "1920x1080", kStarvedFps, kStarvedSeconds, 2);
     const QByteArray sound = QFile::encodeName(Dir().filePath("starved.raw"));
     TPlayer p;
-    if (!p.Load(state)) return;
-    p.surface.resize(960, 540);
-    ProcessPendingMessages();
     cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
     int cpu = -1;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &all)) cpu = c;
+    if (!LoadStarved(p, state, all, cpu)) return;
     TStarvedRun total;
     int runs = 0;
     for (auto _ : state) {
@@ -330,14 +337,9 @@ void PlayStarved1080p60(benchmark::State& state) {
 void StepsAfterAStarvedPlay1080p60(benchmark::State& state) {
     const QString clip = MakeClip("clip1080p60.mp4", "1920x1080", kStarvedFps, kStarvedSeconds, 2);
     TPlayer p;
-    if (!p.Load(state)) return;
-    p.surface.resize(960, 540);
-    ProcessPendingMessages();
     cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
     int cpu = -1;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &all)) cpu = c;
+    if (!LoadStarved(p, state, all, cpu)) return;
     constexpr int kSteps = 5;
     const int64_t frameUs = 1'000'000 / kStarvedFps;
     int exact = 0, steps = 0;

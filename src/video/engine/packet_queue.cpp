@@ -93,13 +93,6 @@ int64_t TPacketQueue::Size() const {
     return size_;
 }
 
-double TClock::Get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!set_) return NAN;
-    if (paused_) return pts_;
-    return drift_ + WallTime();
-}
-
 double TClock::Get(int serial) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!set_ || serial_ != serial) return NAN;

@@ -41,9 +41,8 @@ private:
 // clock set for one seek (its serial) reads NaN for a later one.
 class TClock {
 public:
-    // Seconds, NaN when never set.
-    double Get() const;
-    double Get(int serial) const;
+    // Seconds, NaN when never set (or set for another serial).
+    double Get(int serial = 0) const;
     void Set(double pts, double now, int serial = 0);
     void SetPaused(bool paused, double now);
 

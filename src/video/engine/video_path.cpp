@@ -289,13 +289,14 @@ void VideoThread(TVideoState* vs) {
     bool firstAfterSeek = false;
     THeldPicture held;
     const AVRational tb = vs->ic->streams[vs->videoStream]->time_base;
+    // A picture (or packet) of time stamp t let go; with no time stamp, any after it may be missing.
+    const auto letGo = [&](int64_t t) { LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb)); };
     auto drain = [&] {
         while (ff::avcodec_receive_frame(vs->vdec, frame) == 0) {
             // Behind the sound: let pictures go before they cost a filter
             // and a conversion. Never while paused: a step shows the next one.
             if (!Paused(vs) && !vs->skip.Deliver()) {
-                const int64_t t = frame->best_effort_timestamp;
-                LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
+                letGo(frame->best_effort_timestamp);
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -341,10 +342,7 @@ void VideoThread(TVideoState* vs) {
         // Far enough behind to let pictures go: the decoder leaves out the
         // pictures no other picture refers to, the cheapest to lose.
         vs->vdec->skip_frame = !Paused(vs) && vs->skip.Ratio() > 1.0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        if (vs->vdec->skip_frame == AVDISCARD_NONREF) {
-            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
-        }
+        if (vs->vdec->skip_frame == AVDISCARD_NONREF) letGo(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
         ff::avcodec_send_packet(vs->vdec, pkt);
         ff::av_packet_unref(pkt);
         drain();
