@@ -1,6 +1,7 @@
 // The exports in the running window: the sample session's log imported,
 // its first lap exported as CSV, NMEA and KML from the tool-strip buttons
 // with scripted dialogs, and the desktop asked to open or show the files.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <QApplication>
@@ -41,6 +42,7 @@
 
 using namespace vel;
 using namespace vel::test;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -153,12 +155,14 @@ TEST(ExportWindow, SampleLapExportedFromTheButtons) {
     EXPECT_EQ(kml.count("\r\n") , 26 + recs.size());
 
     // The CSV was handed to the desktop, the KML's folder shown; each
-    // failure is told once the opener has ended.
+    // failure is told once its opener has ended. The two openers are
+    // separate processes, so either may end first.
     while (prompts.count("error") < 2) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    EXPECT_EQ(opener.arguments(), QStringList({QUrl::fromLocalFile(out + "lap.csv").toString(QUrl::FullyEncoded),
-                                               QUrl::fromLocalFile(QDir::cleanPath(out)).toString(QUrl::FullyEncoded)}));
-    EXPECT_EQ(prompts.texts("error"), QStringList({"ファイルを開けませんでした。\r" + out + "lap.csv",
-                                                   "ファイルを開けませんでした。\r" + QDir::cleanPath(out)}));
+    EXPECT_THAT(opener.arguments(),
+                UnorderedElementsAre(QUrl::fromLocalFile(out + "lap.csv").toString(QUrl::FullyEncoded),
+                                     QUrl::fromLocalFile(QDir::cleanPath(out)).toString(QUrl::FullyEncoded)));
+    EXPECT_THAT(prompts.texts("error"), UnorderedElementsAre("ファイルを開けませんでした。\r" + out + "lap.csv",
+                                                             "ファイルを開けませんでした。\r" + QDir::cleanPath(out)));
     EXPECT_EQ(session.folders.ExportDir, out);
     EXPECT_EQ(session.folders.NmeaDir, out);
     EXPECT_EQ(prompts.unscripted, 0);
