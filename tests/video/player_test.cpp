@@ -533,13 +533,69 @@ TEST_F(PlayerClips, ASeekToTheStartShowsTheFirstPicture) {
             ASSERT_TRUE(r.WaitFor([&] { return r.Frames().back() > 76; }));
             before = r.Frames().size();
             r.player.Seek(0, flags, true);
-            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().size() > before + 2; }));
+            // The start and a picture after it.
+            const auto afterStart = [&](const std::vector<int>& f) {
+                const auto zero = std::find(f.begin() + long(before), f.end(), 0);
+                return zero == f.end() || zero + 1 == f.end() ? -1 : *(zero + 1);
+            };
+            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().size() > before + 2 && afterStart(r.Frames()) >= 0; }))
+                << "playing: shown " << ::testing::PrintToString(std::vector<int>(r.Frames().begin() + long(before), r.Frames().end()));
+            r.player.Pause();
+            EXPECT_LT(afterStart(r.Frames()), 10) << "play goes on from the start";
+            EXPECT_EQ(r.Count(TPlayState::psEnd), 0);
+        }
+        r.player.Stop(true);
+    }
+}
+
+// A clip trimmed without re-encoding starts in the middle of a group of
+// pictures: its edit list marks the pictures before the cut to be decoded,
+// not shown. A seek to the start shows the first picture it shows at the
+// open (frame 45), not the next key picture (frame 60), in MP4 and MOV,
+// paused or playing, with the link's flags.
+TEST_F(PlayerClips, ASeekToTheStartOfATrimmedClipShowsItsFirstPicture) {
+    const QString src = vel::test::BlockNumberedSource(160, 96, vel::test::SeekClipFps, 6);
+    QString err = vel::test::RunFfmpeg(
+        dir_->path(), {"-f", "lavfi", "-i", src, "-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:v",
+                       "libx264", "-preset", "ultrafast", "-g", "60", "-keyint_min", "60", "-sc_threshold", "0",
+                       "-c:a", "aac", "untrimmed.mp4"});
+    if (err.contains("Unknown encoder")) GTEST_SKIP() << err.toStdString();
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (const char* file : {"trimmed.mp4", "trimmed.mov"}) {
+        SCOPED_TRACE(file);
+        err = vel::test::RunFfmpeg(dir_->path(), {"-ss", "1.5", "-i", "untrimmed.mp4", "-c", "copy", file});
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        Recorder r;
+        r.blocks = true;
+        ASSERT_TRUE(LoadPlayerLibs(r.player));
+        ASSERT_TRUE(r.player.Open(dir_->filePath(file), r.Sink(), true)) << r.player.LastErrMsg().toStdString();
+        ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+        ASSERT_EQ(r.Frames(), std::vector<int>{45});
+        const int64_t first = r.player.CurrentPTS();
+        for (const TSeekFlags flags : {TSeekFlags(0), TSeekFlags(sfAny), TSeekFlags(sfBackward)}) {
+            SCOPED_TRACE(flags);
+            for (const int64_t target : {int64_t(0), int64_t(1), first}) {
+                r.player.Seek(FrameUs(30), 0, true);
+                const size_t before = r.Frames().size();
+                r.player.Seek(target, flags, true);
+                const auto f = r.Frames();
+                EXPECT_EQ(std::vector<int>(f.begin() + long(before), f.end()), std::vector<int>{45})
+                    << "paused, seek to " << target;
+                EXPECT_EQ(r.player.CurrentPTS(), first);
+            }
+            // Playing: from the first picture on, none left out.
+            r.player.Seek(FrameUs(60), 0, true);
+            r.player.Resume();
+            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().back() > 66; }));
+            const size_t before = r.Frames().size();
+            r.player.Seek(0, flags, true);
+            ASSERT_TRUE(r.WaitFor([&] { return r.Frames().size() > before + 4; }));
             r.player.Pause();
             const auto f = r.Frames();
-            const auto zero = std::find(f.begin() + long(before), f.end(), 0);
-            ASSERT_NE(zero, f.end()) << "playing: shown " << ::testing::PrintToString(std::vector<int>(f.begin() + long(before), f.end()));
-            EXPECT_LT(*(zero + 1), 10) << "play goes on from the start";
-            EXPECT_EQ(r.Count(TPlayState::psEnd), 0);
+            const auto start = std::find(f.begin() + long(before), f.end(), 45);
+            ASSERT_NE(start, f.end()) << "playing: shown "
+                                      << ::testing::PrintToString(std::vector<int>(f.begin() + long(before), f.end()));
+            EXPECT_EQ(std::vector<int>(start, start + 4), (std::vector<int>{45, 46, 47, 48}));
         }
         r.player.Stop(true);
     }

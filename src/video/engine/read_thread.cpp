@@ -111,11 +111,15 @@ void DoSeek(TVideoState* vs) {
         flags = vs->seekFlags;
         retry = vs->seekRetry;
     }
-    // Anywhere the demuxer likes, preferably the key frame at or before the
-    // target; never "any frame": a picture between key frames does not
+    // The key frame at or before the target, else anywhere the demuxer
+    // likes; never "any frame": a picture between key frames does not
     // decode on its own. The video thread decodes forward to the target.
+    // Bounded above: an unbounded search before the start (a seek to it)
+    // makes the MOV demuxer look forward, past the key frame a trimmed clip
+    // starts in the middle of.
     const int demux = flags & ~sfAny;
-    int r = ff::avformat_seek_file(vs->ic, -1, INT64_MIN, target, INT64_MAX, demux);
+    int r = ff::avformat_seek_file(vs->ic, -1, INT64_MIN, target, target, demux);
+    if (r < 0) r = ff::avformat_seek_file(vs->ic, -1, INT64_MIN, target, INT64_MAX, demux);
     if (r < 0) r = ff::av_seek_frame(vs->ic, -1, target, demux);
     if (r < 0) r = ff::av_seek_frame(vs->ic, -1, target, demux ^ sfBackward);
     std::lock_guard<std::mutex> lock(vs->stateMutex);
