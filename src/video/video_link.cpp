@@ -441,6 +441,10 @@ void VideoLink::FFPlayerState(TPlayState state) {
 
 void VideoLink::TimerVideoTimer() {
     TimerVideo->stop();
+    // A step or seek whose picture has not come yet (a step that seeks can
+    // take longer than the wait): that picture's position event starts the
+    // timer again, and the cursor takes its time then.
+    if (player_->MovePending()) return;
     st_.VideoSeekPending = false;
     if (st_.VideoDuration == 0) return;
     const int64_t cur = player_->CurrentPTS();

@@ -23,6 +23,8 @@ public:
     virtual void StepToNextFrame() = 0;
     virtual void Seek(int64_t pts, int flags, bool waitForSeekEnd) = 0;
     virtual bool Paused() const = 0;
+    // A seek or step asked for whose picture is not shown yet.
+    virtual bool MovePending() const { return false; }
     virtual int64_t CurrentPTS() const = 0;
     virtual TPlayState PlayState() const = 0;
     // Picture corrections the filters read on every picture.
@@ -50,6 +52,7 @@ public:
     void StepToNextFrame() override { player_.StepToNextFrame(); }
     void Seek(int64_t pts, int flags, bool wait) override { player_.Seek(pts, flags, wait); }
     bool Paused() const override { return player_.Paused(); }
+    bool MovePending() const override { return player_.MovePending(); }
     int64_t CurrentPTS() const override { return player_.CurrentPTS(); }
     TPlayState PlayState() const override { return player_.PlayState(); }
     void SetPictureParams(int bright, int contrast, int hue, int sat) override {

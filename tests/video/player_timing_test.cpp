@@ -16,6 +16,7 @@
 #include "support/pump_until.h"
 #include "video/engine/frame_skip.h"
 #include "video/engine/frame_timer.h"
+#include "video/engine/packet_queue.h"
 #include "video/engine/player.h"
 #include "video_fixtures.h"
 #include "video_support.h"
@@ -96,6 +97,21 @@ protected:
               "sine=frequency=440:sample_rate=44100:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
               "ultrafast", "-bf", "2", "-g", "25", "-x264-params", "b-adapt=0:b-pyramid=none:scenecut=0", "-c:a",
               "pcm_s16le", "bframes.mkv"}},
+            // Sound as dash cameras and trimming tools leave it, under 4 s
+            // of pictures at 30 a second: mono at 8 kHz and at 16 kHz, sound
+            // starting 0.1 s after the first picture, sound ending half-way.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=8000:duration=4", "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le",
+              "mono8k.mov"}},
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=16000:duration=4", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+              "30", "-c:a", "aac", "mono16k.mp4"}},
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-itsoffset", "0.1", "-f",
+              "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3.9", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "30", "-c:a", "aac", "late.mp4"}},
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+              "30", "-c:a", "aac", "halfsound.mp4"}},
             // Sound for its first 2 s, silence after, in frames of 1500 samples.
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 4), "-f", "lavfi", "-i",
               "aevalsrc=exprs='if(lt(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4:n=1500", "-ac", "2", "-c:v", "ffv1",
@@ -519,4 +535,90 @@ TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
     const QByteArray after = f.readAll().mid(atResume);
     const auto loud = std::find_if(after.begin(), after.end(), [](char c) { return c != 0; });
     EXPECT_EQ(loud, after.end()) << "sound " << (loud - after.begin()) << " bytes after the resume";
+}
+
+// Sound at a low sample rate (an output buffer of 1024 samples lasts 128 ms
+// at 8 kHz, four pictures), starting after the first picture or ending
+// half-way: no picture is left out at the play from the open, after a seek
+// while playing, or after a resume; and the pictures after the sound's end
+// keep their own pace.
+TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
+    struct Case {
+        const char* file;
+        double soundEnd;  // s
+    } cases[] = {{"mono8k.mov", 4}, {"mono16k.mp4", 4}, {"late.mp4", 4}, {"halfsound.mp4", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        struct Seen {
+            int frame;
+            double at;  // wall time, s
+        };
+        std::mutex m;
+        std::vector<Seen> seen;
+        const auto frames = [&](size_t from) {
+            std::lock_guard<std::mutex> lock(m);
+            std::vector<int> f;
+            for (size_t i = from; i < seen.size(); ++i) f.push_back(seen[i].frame);
+            return f;
+        };
+        const auto count = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            return seen.size();
+        };
+        int ends = 0;
+        TFFPlayer player;
+        player.AudioDriver = TAudioDriver::adDummy;
+        player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
+        ASSERT_TRUE(Load(player));
+        ASSERT_TRUE(player.Open(File(c.file), [&](std::shared_ptr<const TVideoPicture> pic) {
+            const int frame = FrameOf(*pic);
+            std::lock_guard<std::mutex> lock(m);
+            seen.push_back({frame, WallTime()});
+        })) << player.LastErrMsg().toStdString();
+        ASSERT_TRUE(player.HasAudioOutput());
+        // From the open to the end: every picture, in turn.
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
+        std::vector<int> all(120);
+        for (int i = 0; i < 120; ++i) all[size_t(i)] = i;
+        EXPECT_EQ(frames(0), all) << "played from the open";
+        {
+            // After the sound's end the pictures take their own time, not
+            // twice it (a clock standing at the sound's end).
+            std::lock_guard<std::mutex> lock(m);
+            const int from = int(c.soundEnd * 30) + 3;
+            if (from < 110 && seen.size() == 120) {
+                const double perPicture = (seen[119].at - seen[size_t(from)].at) / (119 - from);
+                EXPECT_LT(perPicture, 1.5 / 30) << "s a picture after the sound's end";
+            }
+        }
+        // Seeks while playing, and a pause and resume: the 8 pictures after each all come.
+        player.Resume();
+        for (const int target : {0, 95, 50, 20}) {
+            SCOPED_TRACE(target);
+            const size_t before = count();
+            player.Seek(target == 0 ? 0 : int64_t(target) * 1'000'000 / 30 + 1, 0, true);
+            ASSERT_TRUE(vel::test::PumpUntil([&] {
+                const auto f = frames(before);
+                const auto at = std::find(f.begin(), f.end(), target);
+                return at != f.end() && f.end() - at >= 9;
+            })) << ::testing::PrintToString(frames(before));
+            const auto f = frames(before);
+            const auto at = std::find(f.begin(), f.end(), target);
+            std::vector<int> want(9);
+            for (int i = 0; i < 9; ++i) want[size_t(i)] = target + i;
+            EXPECT_EQ(std::vector<int>(at, at + 9), want) << "after a seek while playing";
+        }
+        player.Pause();
+        vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
+        const size_t paused = count();
+        const int last = frames(0).back();
+        player.Resume();
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= paused + 8; }));
+        std::vector<int> want(8);
+        for (int i = 0; i < 8; ++i) want[size_t(i)] = last + 1 + i;
+        const auto resumed = frames(paused);
+        EXPECT_EQ(std::vector<int>(resumed.begin(), resumed.begin() + 8), want) << "after a resume";
+        player.Stop(true);
+        player.OnState = nullptr;
+    }
 }

@@ -38,10 +38,27 @@ struct PlayerRig {
     PlayClock play{s, graphs, link, prompts};
 
     PlayerRig(const QString& dir, video::TPictureSink sink)
-        : s(dir), link{s, prompts, std::make_unique<FFVideoPlayer>(std::move(sink), video::TAudioDriver::adDummy)} {
+        : PlayerRig(dir, std::make_unique<FFVideoPlayer>(std::move(sink), video::TAudioDriver::adDummy)) {}
+    PlayerRig(const QString& dir, std::unique_ptr<VideoPlayer> player) : s(dir), link{s, prompts, std::move(player)} {
         link.drawCurSec = [this] { play.DrawCurSec(); };
         link.playClick = [this] { play.SpeedButtonPlayClick(); };
     }
+};
+
+// The real player with an FFmpeg filter between the decoder and the
+// pictures, which the page's own player never has.
+class FilteredPlayer : public FFVideoPlayer {
+public:
+    FilteredPlayer(video::TPictureSink sink, const QString& filters)
+        : FFVideoPlayer(sink, video::TAudioDriver::adDummy), sink_(std::move(sink)), filters_(filters) {}
+    bool Open(const QString& file, bool paused) override {
+        Engine().VideoFilters = filters_;
+        return Engine().Open(file, sink_, paused);
+    }
+
+private:
+    video::TPictureSink sink_;
+    QString filters_;
 };
 
 struct Tick {
@@ -253,5 +270,74 @@ TEST(VideoLinkPlayer, FirstSeekAndToStartOfAWrappingTransportStream) {
     const auto fromStart = shown.Since(from);
     ASSERT_FALSE(fromStart.empty());
     EXPECT_EQ(fromStart.front(), 0) << "to start: shown " << ::testing::PrintToString(fromStart);
+    link.Stop(true);
+}
+
+// In synced mode, after a play behind the sound (pictures at half their
+// pace, so some were let go), a step seeks its picture, decoded from its
+// key picture at that pace too. Stopped and stepped at once (Space and F in
+// one poll of the keys), the link looks at the position before that
+// picture comes; the cursor still takes the time of the picture the step
+// showed. Steps pressed in a row, before their pictures come, each advance
+// one picture.
+TEST(VideoLinkPlayer, CursorTakesTheTimeOfEachStepsPictureWhenTheStepSeeks) {
+    QTemporaryDir dir;
+    const QString err = RunFfmpeg(
+        dir.path(), {"-f", "lavfi", "-i", BlockNumberedSource(64, 48, 25, 8), "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=44100:duration=8", "-c:v", "libx264", "-preset", "ultrafast",
+                     "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-c:a", "aac", "steps.mp4"});
+    if (err.contains("Unknown encoder")) GTEST_SKIP() << err.toStdString();
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    ShownFrames shown;  // outlives the player's thread
+    // Pictures at half their pace; after a pause of over 0.4 s, the pace
+    // starts again from the next picture.
+    PlayerRig rig(dir.path(), std::make_unique<FilteredPlayer>(
+                                  [&](std::shared_ptr<const video::TVideoPicture> pic) { shown.Add(*pic); },
+                                  "realtime=speed=0.5:limit=0.2"));
+    Session& s = rig.s;
+    VideoLink& link = rig.link;
+    PlayClock& play = rig.play;
+    video::TFFPlayer& engine = static_cast<FFVideoPlayer&>(link.player()).Engine();
+    rig.prompts.openResults.push_back({dir.filePath("steps.mp4")});
+    link.SpeedButtonOpenVideoClick();
+    ASSERT_TRUE(engine.HasAudioOutput());
+    ASSERT_TRUE(PumpUntil([&] { return link.state().VideoKeyStep != 1'000'000; }));
+    ASSERT_TRUE(PumpUntil([&] { return link.State() == TPlayState::psPause; }));
+    s.comparison.PlayTm = 0;
+    link.SpeedButtonSetStaClick();
+    ASSERT_TRUE(link.VideoSynced());
+    const int64_t ofs = link.VideoOfsPts();
+    const auto cursorAt = [&](int frame) { return double(frame) * 0.04 - double(ofs) / 1e6; };
+    const auto settled = [&] {
+        return PumpUntil([&] { return !link.state().VideoSeekPending && !engine.MovePending(); }, 20000);
+    };
+    // Played on the clock, the video following behind the sound for over a
+    // second, then stopped and stepped `steps` times at once: the pictures
+    // the steps showed, the cursor at the last one's time.
+    const auto playThenStep = [&](int steps) {
+        const size_t beforePlay = shown.Count();
+        const int64_t from = link.CurrentPts();
+        play.SpeedButtonPlayClick();
+        ASSERT_TRUE(PumpUntil([&] { return link.CurrentPts() > from + 1'200'000; }));
+        const size_t beforeStop = shown.Count();
+        play.SpeedButtonPlayClick();
+        // The picture shown last (perhaps still on its way to the sink).
+        const int last = int(std::llround(double(link.CurrentPts()) / 40'000));
+        for (int i = 0; i < steps; ++i) link.VideoStepFwd();
+        ASSERT_TRUE(settled());
+        const std::vector<int> played = shown.Since(beforePlay);
+        ASSERT_GE(played.size(), 2u);
+        ASSERT_LT(played.size(), size_t(played.back() - played.front()) + 1) << "nothing was let go";
+        std::vector<int> stepped = shown.Since(beforeStop);
+        if (!stepped.empty() && stepped.front() == last) stepped.erase(stepped.begin());
+        std::vector<int> want;
+        for (int i = 1; i <= steps; ++i) want.push_back(last + i);
+        EXPECT_EQ(stepped, want) << steps << " steps after the play " << ::testing::PrintToString(played);
+        EXPECT_NEAR(double(s.comparison.PlayTm), cursorAt(last + steps), 0.001) << "the cursor after " << steps << " steps";
+    };
+    playThenStep(1);
+    playThenStep(3);
     link.Stop(true);
 }

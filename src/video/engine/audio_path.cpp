@@ -2,6 +2,7 @@
 // the output's format and volume, and sets the audio clock the pictures
 // follow.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "video/engine/player_state.h"
 
@@ -54,7 +55,9 @@ bool AudioDecodeFrame(TVideoState* vs) {
             if (vs->audioDisplay)
                 vs->audioDisplay->AddSamples(reinterpret_cast<const int16_t*>(vs->abuf.data()), n, vs->outChannels,
                                              vs->outRate, vs->audioClock);
-            if (pts < vs->seekMinPts - 0.02) continue;  // before the seek's target
+            // Before the seek's target. With pictures, a frame that runs
+            // into it is kept: the callback starts the sound with the picture.
+            if ((vs->videoStream >= 0 ? vs->audioClock : pts + 0.02) < vs->seekMinPts) continue;
             return true;
         }
         if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) return false;
@@ -76,6 +79,19 @@ bool AudioDecodeFrame(TVideoState* vs) {
     }
 }
 
+// How far the sound of time stamp pts, heard `ahead` s from now, is from
+// the picture then, in bytes of output: silence to play first (> 0) or
+// sound to leave out (< 0). 0 when there is no picture of this seek to
+// start with, or sound and picture are too far apart to belong together.
+int64_t StartGap(TVideoState* vs, double pts, double ahead, int serial) {
+    if (vs->videoStream < 0 || std::isnan(pts)) return 0;
+    const double picture = vs->vidclk.Get(serial);
+    if (std::isnan(picture)) return 0;
+    const double gap = pts - (picture + ahead);
+    if (std::fabs(gap) >= 10.0) return 0;
+    return int64_t(std::llround(gap * vs->outRate)) * vs->outChannels * 2;
+}
+
 void AudioCallback(void* opaque, Uint8* stream, int len) {
     auto* vs = static_cast<TVideoState*>(opaque);
     if (vs->soundHeld.load()) {
@@ -90,34 +106,66 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
         vs->audioSerial = serial;
         vs->abufIndex = vs->abuf.size();
         vs->audioClock = NAN;
+        vs->audioStarted = false;
         ff::avcodec_flush_buffers(vs->adec);
     }
+    if (vs->bytesPerSec <= 0) {
+        std::memset(stream, 0, size_t(len));
+        return;
+    }
     const int volume = vs->player->Mute.load() ? 0 : std::clamp(vs->player->AudioVolume.load(), 0, 128);
-    while (len > 0) {
-        if (vs->abufIndex >= vs->abuf.size()) {
-            if (!AudioDecodeFrame(vs)) {
-                std::memset(stream, 0, size_t(len));
-                break;
+    // SDL plays this buffer once the one it plays now is done.
+    const double bufferTime = double(len) / vs->bytesPerSec;
+    double firstPts = NAN;  // the time stamp the buffer's first byte stands for
+    int at = 0;
+    while (at < len) {
+        if (vs->abufIndex >= vs->abuf.size() && !AudioDecodeFrame(vs)) break;
+        const double pts = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;
+        if (!vs->audioStarted) {
+            // The sound starts with the picture heard with it: silence
+            // while the pictures come before it (sound that starts late,
+            // or a frame past a seek's target), and none of the sound the
+            // picture has passed. Timed from the picture, not the other
+            // way round, the pictures before it are not rushed to catch up.
+            const int64_t gap = StartGap(vs, pts, bufferTime + double(at) / vs->bytesPerSec, serial);
+            if (gap > 0) {
+                const int pad = int(std::min<int64_t>(gap, len - at));
+                std::memset(stream + at, 0, size_t(pad));
+                at += pad;
+                continue;
             }
+            if (gap < 0) {
+                vs->abufIndex += size_t(std::min<int64_t>(-gap, int64_t(vs->abuf.size() - vs->abufIndex)));
+                continue;
+            }
+            vs->audioStarted = true;
         }
-        const int n = std::min(len, int(vs->abuf.size() - vs->abufIndex));
+        if (std::isnan(firstPts)) firstPts = pts - double(at) / vs->bytesPerSec;
+        const int n = std::min(len - at, int(vs->abuf.size() - vs->abufIndex));
         if (volume == 128) {
-            std::memcpy(stream, vs->abuf.data() + vs->abufIndex, size_t(n));
+            std::memcpy(stream + at, vs->abuf.data() + vs->abufIndex, size_t(n));
         } else {
-            std::memset(stream, 0, size_t(n));
-            if (volume > 0) vs->sdl->SDL_MixAudio(stream, vs->abuf.data() + vs->abufIndex, Uint32(n), volume);
+            std::memset(stream + at, 0, size_t(n));
+            if (volume > 0) vs->sdl->SDL_MixAudio(stream + at, vs->abuf.data() + vs->abufIndex, Uint32(n), volume);
         }
-        len -= n;
-        stream += n;
+        at += n;
         vs->abufIndex += size_t(n);
     }
-    if (!std::isnan(vs->audioClock) && vs->bytesPerSec > 0) {
-        // The clock the pictures follow: the sound handed to SDL so far.
+    if (at < len) std::memset(stream + at, 0, size_t(len - at));
+    if (!std::isnan(firstPts)) {
+        // The clock the pictures follow: the sound heard, this buffer's
+        // start one buffer from now.
+        vs->audclk.Set(firstPts - bufferTime, now, serial);
+    } else {
+        // No sound to play (its end, or none read yet): nothing for the
+        // pictures to follow; they keep their own pace.
+        vs->audclk.Unset();
+    }
+    if (vs->audioDisplay && !std::isnan(vs->audioClock)) {
+        // What is heard lags the sound handed to SDL by the two buffers it plays from.
         const double handed = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;
-        vs->audclk.Set(handed, now, serial);
-        // What is heard lags that by the two buffers SDL plays from.
         const double hw = double(vs->hwBufSize) / vs->bytesPerSec;
-        if (vs->audioDisplay) vs->audioDisplay->SetHeard(handed - 2 * hw, now, hw);
+        vs->audioDisplay->SetHeard(handed - 2 * hw, now, hw);
     }
 }
 

@@ -109,6 +109,10 @@ void TClock::Set(double pts, double now, int serial) {
     serial_ = serial;
 }
 
+void TClock::Unset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    set_ = false;
+}
 void TClock::SetPaused(bool paused, double now) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (paused == paused_) return;

@@ -41,9 +41,10 @@ private:
 // clock set for one seek (its serial) reads NaN for a later one.
 class TClock {
 public:
-    // Seconds, NaN when never set (or set for another serial).
-    double Get(int serial = 0) const;
-    void Set(double pts, double now, int serial = 0);
+    // Seconds, NaN when never set (or set for another serial, or unset).
+    double Get(int serial) const;
+    void Set(double pts, double now, int serial);
+    void Unset();
     void SetPaused(bool paused, double now);
 
 private:

@@ -181,7 +181,11 @@ bool TFFPlayer::Open(const QString& fileName, TPictureSink surface, bool paused)
     if (vs->videoStream >= 0) vs->videoThread = std::thread(VideoThread, vs);
     vs->soundHeldUntil = WallTime() + SoundWaitsForPicture;
     if (vs->audioOpen) sdl_.SDL_PauseAudio(paused ? 1 : 0);
-    if (paused) vs->audclk.SetPaused(true, WallTime());
+    if (paused) {
+        // Both clocks stand until the play starts.
+        vs->audclk.SetPaused(true, WallTime());
+        vs->vidclk.SetPaused(true, WallTime());
+    }
     PostState(TPlayState::psPlay);
     vs->playThread = std::thread([vs] { PlayLoop(vs); });
     return true;
@@ -264,12 +268,18 @@ void TFFPlayer::SetPaused(bool paused) {
     {
         std::lock_guard<std::mutex> lock(vs->stateMutex);
         vs->paused = paused;
-        vs->step = false;
+        vs->steps = 0;
         vs->stateCond.notify_all();
     }
     vs->audclk.SetPaused(paused, now);
     vs->vidclk.SetPaused(paused, now);
     if (vs->audioOpen) sdl_.SDL_PauseAudio(paused ? 1 : 0);
+}
+
+bool TFFPlayer::MovePending() const {
+    if (!vs_) return false;
+    std::lock_guard<std::mutex> lock(vs_->stateMutex);
+    return vs_->seekReq || vs_->showPending || vs_->steps > 0;
 }
 
 bool TFFPlayer::Paused() const {
@@ -303,17 +313,22 @@ void TFFPlayer::StepToNextFrame() {
     if (!Paused()) SetPaused(true);
     TVideoState* vs = vs_.get();
     const int64_t shown = currentPTS_.load();
-    if (shown >= 0 && vs->letGoUpTo.load() > double(shown + vs->startTime) / 1e6) {
-        // Pictures after the one shown were let go while playing behind the
-        // sound (some may still be on their way): the next picture is
-        // sought, decoded whole from its key picture.
-        Seek(shown + int64_t(std::llround(vs->frameDelay * 1e6)), 0, false);
-    } else {
+    bool seek;
+    {
+        // After a seek whose picture is still to come, a step is the
+        // picture after it: nothing is let go while paused.
         std::lock_guard<std::mutex> lock(vs->stateMutex);
-        vs->step = true;
-        ++vs->stepGen;
-        vs->stateCond.notify_all();
+        seek = !vs->seekReq && !vs->showPending && vs->steps == 0 && shown >= 0 &&
+               vs->letGoUpTo.load() > double(shown + vs->startTime) / 1e6;
+        if (!seek) {
+            ++vs->steps;
+            vs->stateCond.notify_all();
+        }
     }
+    // Pictures after the one shown were let go while playing behind the
+    // sound (some may still be on their way): the next picture is sought,
+    // decoded whole from its key picture.
+    if (seek) Seek(shown + int64_t(std::llround(vs->frameDelay * 1e6)), 0, false);
     // Steps in a row are one stepping: a pause, resume or stop ends it.
     stepping_ = true;
     if (!already) PostState(TPlayState::psStep);
@@ -332,6 +347,7 @@ void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
         std::lock_guard<std::mutex> lock(vs->stateMutex);
         if (vs->seekReq) return;  // one at a time
         vs->seekReq = true;
+        vs->steps = 0;  // the seek's picture is the one wanted now
         vs->seekDone = false;
         vs->seekTarget = target;
         vs->seekFlags = flags;

@@ -81,6 +81,8 @@ public:
     void StepToNextFrame();
     void Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd);
     bool Paused() const;
+    // A seek or step asked for whose picture is not shown yet.
+    bool MovePending() const;
 
     int64_t CurrentPTS() const { return currentPTS_.load(); }
     TPlayState PlayState() const { return state_.load(); }

@@ -115,11 +115,11 @@ struct TVideoState {
     std::mutex stateMutex;
     std::condition_variable_any stateCond;
     bool paused = false;
-    bool step = false;
+    int steps = 0;  // pictures asked for one by one, not yet shown
     bool showPending = false;  // show the next picture even while paused
-    // Bumped on each request above, so that showing a picture clears only
-    // the requests it served: one made while it was being shown stays.
-    unsigned stepGen = 0, showGen = 0;
+    // Bumped on each show request, so that showing a picture clears only
+    // the request it served: one made while it was being shown stays.
+    unsigned showGen = 0;
     bool openPaused = false;
     bool seekReq = false;
     int64_t seekTarget = 0;
@@ -137,7 +137,8 @@ struct TVideoState {
     bool endReported = false;
     std::atomic<int> serial{0};
 
-    // Clocks.
+    // Clocks: the sound heard and the picture shown, each for the seek
+    // (serial) its sound or picture belongs to.
     TClock audclk, vidclk;
 
     // Audio output (SDL's callback thread).
@@ -157,6 +158,9 @@ struct TVideoState {
     size_t abufIndex = 0;
     double audioClock = NAN;
     int audioSerial = 0;  // the seek the sound in abuf belongs to
+    // The sound of this seek (or of the open) is under way: it was started
+    // where the picture is, and is played on from there.
+    bool audioStarted = false;
 
     std::thread readThread, videoThread, playThread;
     std::once_flag exitOnce;

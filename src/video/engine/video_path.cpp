@@ -21,9 +21,11 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 // The wall time the picture of time stamp pts is due, against the clocks
 // as they are now. Under pictMutex.
 double DueTime(TVideoState* vs, double pts, double now) {
-    const double master = vs->audioOpen ? vs->audclk.Get(vs->serial.load()) : NAN;
-    double video = vs->vidclk.Get();
-    if (std::isnan(video)) video = double(vs->startTime) / 1e6;  // none shown yet
+    const int serial = vs->serial.load();
+    const double video = vs->vidclk.Get(serial);
+    // Until a picture of this seek is shown, and while no sound plays,
+    // the pictures keep their own pace.
+    const double master = vs->audioOpen && !std::isnan(video) ? vs->audclk.Get(serial) : NAN;
     return vs->timer.Target(pts, video, master, now);
 }
 
@@ -365,7 +367,7 @@ void PlayLoop(TVideoState* vs) {
     };
     while (!vs->abort) {
         bool showNow = false, paused, step, showPending, seeking;
-        unsigned stepGen, showGen;
+        unsigned showGen;
         double untilDue = 0;  // s until the next picture is due
         TVideoState::Picture pic{};
         const double now = WallTime();
@@ -375,9 +377,8 @@ void PlayLoop(TVideoState* vs) {
             std::lock_guard<std::mutex> slock(vs->stateMutex);
             seeking = vs->seekReq;
             paused = vs->paused;
-            step = vs->step;
+            step = vs->steps > 0;
             showPending = vs->showPending;
-            stepGen = vs->stepGen;
             showGen = vs->showGen;
         }
         {
@@ -402,7 +403,7 @@ void PlayLoop(TVideoState* vs) {
                     if (now < front.target) {
                         untilDue = front.target - now;
                     } else {
-                        vs->vidclk.Set(front.pts, now);
+                        vs->vidclk.Set(front.pts, now, front.serial);
                         // Late while the sound plays: the next picture is due
                         // already. It is dropped, before it costs a conversion,
                         // when the next one is here or it is far behind; and
@@ -433,7 +434,7 @@ void PlayLoop(TVideoState* vs) {
                     vs->pictCond.notify_all();
                     if (showPending || step) {  // shown out of time: the rest follow it
                         shownPts = pic.pts;
-                        vs->vidclk.Set(pic.pts, now);
+                        vs->vidclk.Set(pic.pts, now, pic.serial);
                         retime(now);
                     }
                 }
@@ -447,13 +448,22 @@ void PlayLoop(TVideoState* vs) {
             Show(vs, pic, scaler);
             ff::av_frame_free(&pic.frame);
             // The sound starts with the first picture after the open or a
-            // seek; one from before a seek does not start it.
-            if (pic.serial == vs->serial.load()) vs->soundHeld = false;
+            // seek; one from before a seek does not start it. Under the lock
+            // a seek takes to hold the sound: one made meanwhile keeps its hold.
+            {
+                std::lock_guard<std::mutex> lock(vs->pictMutex);
+                if (pic.serial == vs->serial.load()) vs->soundHeld = false;
+            }
             bool pauseAfter = false;
             {
                 std::lock_guard<std::mutex> slock(vs->stateMutex);
-                if (vs->showGen == showGen) vs->showPending = false;
-                if (vs->stepGen == stepGen) vs->step = false;
+                // A picture shown for a seek serves the seek; a step asked
+                // for meanwhile shows the picture after it.
+                if (showPending) {
+                    if (vs->showGen == showGen) vs->showPending = false;
+                } else if (step && vs->steps > 0) {
+                    --vs->steps;
+                }
                 if (vs->openPaused) {
                     vs->openPaused = false;
                     pauseAfter = true;
@@ -520,7 +530,7 @@ void PlayLoop(TVideoState* vs) {
             // (a new show request) wakes it as well as one asked for.
             std::unique_lock<std::mutex> slock(vs->stateMutex);
             vs->stateCond.wait_for(slock, std::chrono::duration<double>(untilDue), [&] {
-                return vs->abort || vs->seekReq || vs->showGen != showGen || vs->paused || vs->step;
+                return vs->abort || vs->seekReq || vs->showGen != showGen || vs->paused || vs->steps > 0;
             });
             continue;
         }
