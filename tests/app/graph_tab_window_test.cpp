@@ -57,24 +57,25 @@ TEST(GraphTabWindow, PlaysStepsAndSwitchesWithSampleLaps) {
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
     }
 
+    // The play clock's ticks and the key poll run on timers: each check waits
+    // for what it expects (the limits only guard against a hang).
     const Comparison& cmp = g.session.comparison;
     tab.SpeedButtonPlay->click();
     EXPECT_TRUE(g.session.graphView.Playing);
-    QTest::qWait(400);
-    EXPECT_GT(cmp.PlayTm, 0.2L);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cmp.PlayTm > 0.2L; }, 20000));
     EXPECT_NE(tab.LabelPlayTm->text(), ".");
     EXPECT_NE(tab.LabelPlayTm->text(), "0:00.000");
     const QString before = tab.LabelSlot[0]->text();
     EXPECT_TRUE(before.contains("km/h"));
     EXPECT_TRUE(tab.LabelSlot[1]->text().contains("km/h"));
     EXPECT_TRUE(tab.LabelSect[0]->text().startsWith("[0000]")) << tab.LabelSect[0]->text().toStdString();
-    QTest::qWait(200);
-    EXPECT_NE(tab.LabelSlot[0]->text(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.LabelSlot[0]->text() != before; }, 20000));
 
-    // Space, whatever has the focus, stops and starts playback.
+    // Space, whatever has the focus, stops and starts playback. The key is
+    // let go once a poll has seen it: held on, it would toggle again.
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
     QTest::keyPress(focus, Qt::Key_Space);
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !g.session.graphView.Playing; }, 20000));
     QTest::keyRelease(focus, Qt::Key_Space);
     EXPECT_FALSE(g.session.graphView.Playing);
     const long double stopped = cmp.PlayTm;
@@ -83,7 +84,7 @@ TEST(GraphTabWindow, PlaysStepsAndSwitchesWithSampleLaps) {
 
     // F steps forward while stopped.
     QTest::keyPress(focus, Qt::Key_F);
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cmp.PlayTm > stopped; }, 20000));
     QTest::keyRelease(focus, Qt::Key_F);
     EXPECT_GT(cmp.PlayTm, stopped);
 

@@ -121,7 +121,9 @@ TEST_F(DownloadTest, ABlockThatNeverComesWholeEndsInTheFailureMessage) {
 }
 
 TEST_F(DownloadTest, SilenceMidDownloadTimesOutWithoutAHandOver) {
-    link->watchdogMs = 1200;
+    // Shortened for the test, yet far past any pause of a loaded machine
+    // between two stored blocks (it guards every request before as well).
+    link->watchdogMs = 3000;
     SimProcess sim({"--model", "qk3", "--pace", "--image", WriteImage(RandomImage(200000, 4))});
     ASSERT_TRUE(sim.ready);
     Use(sim);
@@ -129,7 +131,7 @@ TEST_F(DownloadTest, SilenceMidDownloadTimesOutWithoutAHandOver) {
     ASSERT_TRUE(WaitFor([&] { return cmds->LoadingDialog() && cmds->Progress() > 5; }, 20000));
     EXPECT_TRUE(cmds->LoadingDialog()->AbortBtn->isVisibleTo(cmds->LoadingDialog()));
     ASSERT_EQ(sim.Control("silent"), "ok");
-    ASSERT_TRUE(WaitFor([&] { return !prompts.calls.empty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !prompts.calls.empty(); }, 20000));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(prompts.texts("inform"), QStringList{QString::fromUtf8(LoggerText::Timeout)});
     EXPECT_EQ(loaded, 0);

@@ -1,12 +1,14 @@
 // The link over a real pseudo-terminal, against the logger simulator.
 #include <memory>
 #include <gtest/gtest.h>
+#include <QThread>
 #include "logger/logger_link.h"
 #include "logger/sim_process.h"
 #include "model/session.h"
 #include "support/fake_prompts.h"
 
 using namespace vel;
+using vel::test::ProbeWindowMs;
 using vel::test::SimProcess;
 using vel::test::WaitFor;
 
@@ -17,9 +19,8 @@ protected:
     void SetUp() override {
         link = std::make_unique<LoggerLink>(session, prompts);
         link->scanUsbPorts = false;
-        // The simulator answers within milliseconds: short probe attempts.
-        link->firstProbeMs = 250;
-        link->probeMs = 250;
+        link->firstProbeMs = ProbeWindowMs;
+        link->probeMs = ProbeWindowMs;
         link->AcptMTKGPSreq = [this] {
             ++accepted;
             if (onAccept) onAccept();
@@ -31,8 +32,9 @@ protected:
             if (l.startsWith(prefix)) return true;
         return false;
     }
-    // Finds the logger on the given ports and keeps the connection open.
-    bool Connect(const QStringList& ports, int ms = 5000) {
+    // Finds the logger on the given ports and keeps the connection open
+    // (ms only guards against a hang: an older logger takes four attempts).
+    bool Connect(const QStringList& ports, int ms = 60000) {
         link->SetExtraPorts(ports);
         onAccept = [] {};
         const int before = accepted;
@@ -99,7 +101,7 @@ TEST_F(LinkFixture, ProbesEveryPortUntilOneAnswers) {
     ASSERT_TRUE(logger.ready && mute1.ready && mute2.ready);
     mute1.Control("silent");
     mute2.Control("silent");
-    ASSERT_TRUE(Connect({logger.link, mute1.link, mute2.link}, 12000));
+    ASSERT_TRUE(Connect({logger.link, mute1.link, mute2.link}));
     EXPECT_EQ(link->ComPortName, logger.link);
     // The silent ports were asked at their line speed (attempts 1 and 4) before.
     EXPECT_GE(mute1.Requests(), 2);
@@ -136,7 +138,7 @@ TEST_F(LinkFixture, NoAnswerAnywhereGivesTheConnectionMessage) {
     mute.Control("silent");
     link->SetExtraPorts({mute.link});
     link->StartMTKGPS();
-    ASSERT_TRUE(WaitFor([&] { return prompts.count("inform") > 0; }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return prompts.count("inform") > 0; }, 60000));
     EXPECT_EQ(prompts.texts("inform").value(0), QString::fromUtf8(LoggerText::ConnectFailed));
     EXPECT_FALSE(link->IsPortOpen());
     EXPECT_FALSE(link->ControlsLocked);
@@ -172,16 +174,20 @@ TEST_F(LinkFixture, WatchdogFiresOnASilentLogger) {
     SimProcess sim({"--model", "qk4"});
     ASSERT_TRUE(sim.ready && Connect({sim.link}));
     sim.Control("silent");
-    link->ArmWatchdog(400);   // the sequencer's 7 s, shortened for the test
+    // The sequencer's 7 s, shortened for the test; still well past the
+    // resends, which come 300 ms apart and end after the fifth.
+    link->ArmWatchdog(3000);
     link->QueueSentences({"PMTK400"});
-    ASSERT_TRUE(WaitFor([&] { return prompts.count("inform") > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return prompts.count("inform") > 0; }, 20000));
     EXPECT_EQ(prompts.texts("inform").value(0), QString::fromUtf8(LoggerText::TimeoutQK4));
     EXPECT_FALSE(link->IsPortOpen());
     EXPECT_FALSE(link->ControlsLocked);
     EXPECT_EQ(link->TimerGpsCommSv.interval(), LoggerLink::WatchdogMs);
-    // Resends went out meanwhile, at most five.
+    // Resends went out meanwhile, at most five. Counted by sentence: the
+    // identification may have been resent too when its answer came late.
     EXPECT_TRUE(StatusHas("R)PMTK400"));
-    EXPECT_LE(sim.Requests(), 1 + 1 + LinkCore::MaxRetries);
+    const QString got = sim.Control("received");
+    EXPECT_LE(got.count("PMTK400"), 1 + LinkCore::MaxRetries) << got.toStdString();
 }
 
 TEST_F(LinkFixture, ResendsAfterADroppedReply) {
@@ -191,7 +197,10 @@ TEST_F(LinkFixture, ResendsAfterADroppedReply) {
     ASSERT_TRUE(Exchange({"PMTK400"}));
     EXPECT_TRUE(StatusHas("R)PMTK400"));
     EXPECT_EQ(link->Answers.AnsFixIntv, "100");
-    EXPECT_EQ(sim.Requests(), 3);
+    // The sentence and its one resend (an identification answered late may
+    // have been resent as well: it is not counted).
+    const QString got = sim.Control("received");
+    EXPECT_EQ(got.count("PMTK400"), 2) << got.toStdString();
     link->EndConnection();
 }
 
@@ -199,9 +208,12 @@ TEST_F(LinkFixture, NoResendWhileALongLineArrivesSlowly) {
     // 2 KiB of memory as one 4,121-byte line at 115,200 bit/s: 358 ms on the wire.
     SimProcess sim({"--model", "qk4", "--pace", "--nmea-hz", "20"});
     ASSERT_TRUE(sim.ready && Connect({sim.link}));
+    // From here on: an identification answered late may have been resent.
+    session.statusList = StatusList();
+    const int before = sim.Requests();
     ASSERT_TRUE(Exchange({"PMTK182,7,0,800"}));
     EXPECT_FALSE(StatusHas("R)"));
-    EXPECT_EQ(sim.Requests(), 2);
+    EXPECT_EQ(sim.Requests(), before + 1);
     link->EndConnection();
 }
 
@@ -212,6 +224,8 @@ TEST_F(LinkFixture, NoResendForOlderLoggers) {
     const int before = sim.Requests();
     sim.Control("fault drop");
     link->QueueSentences({"PMTK400"});
+    // Once the logger has it, a resend would follow within the reply time.
+    ASSERT_TRUE(WaitFor([&] { return sim.Requests() > before; }, 20000));
     WaitFor([] { return false; }, 700);
     EXPECT_FALSE(StatusHas("R)"));
     EXPECT_EQ(sim.Requests(), before + 1);
@@ -265,7 +279,7 @@ TEST_F(LinkFixture, InjectedFaults) {
         ASSERT_TRUE(sim.ready);
         session.statusList = StatusList();
         prompts.calls.clear();
-        ASSERT_TRUE(Connect({sim.link}, 6000));
+        ASSERT_TRUE(Connect({sim.link}));
         EXPECT_EQ(sim.Control(QString("fault ") + c.fault), "ok");
         int doneCount = 0;
         QObject ctx;
@@ -290,7 +304,7 @@ TEST_F(LinkFixture, InjectedFaults) {
         }
         // Still usable: a fresh exchange (on a new connection after an abort).
         if (!link->IsPortOpen()) {
-            ASSERT_TRUE(Connect({sim.link}, 6000));
+            ASSERT_TRUE(Connect({sim.link}));
         }
         link->ClearAnswers(false);
         ASSERT_TRUE(Exchange({"PMTK182,2,8", "PMTK400"}));
@@ -307,14 +321,16 @@ TEST_F(LinkFixture, ClosingMidReplyDropsTheRestAndReopens) {
         QObject ctx;
         QObject::connect(link.get(), &LoggerLink::ComQueueDone, &ctx, [&] { ++doneCount; });
     link->QueueSentences({"PMTK182,7,0,800"});   // one 4,121-byte line: 358 ms on the wire
-    WaitFor([] { return false; }, 150);
+    // Asleep, not pumping: however late this thread wakes, the close comes
+    // before any answer is handled, whether the line has ended or not.
+    QThread::msleep(150);
     link->CloseComPort();
     EXPECT_FALSE(link->IsPortOpen());
     WaitFor([] { return false; }, 400);   // the logger finishes its line into the closed port
     EXPECT_EQ(doneCount, 0);
     link->EnaGPSbutton();
     // The next connection finds the logger again, the old bytes notwithstanding.
-    ASSERT_TRUE(Connect({sim.link}, 6000));
+    ASSERT_TRUE(Connect({sim.link}));
     ASSERT_TRUE(Exchange({"PMTK400"}, 6000));
     EXPECT_EQ(link->Answers.AnsFixIntv, "100");
     link->EndConnection();

@@ -1,6 +1,6 @@
 #pragma once
 // A logger tab without a window: link, controls and commands over a session,
-// with short probe ticks, against the simulator.
+// against the simulator.
 #include <cstring>
 #include <memory>
 #include <random>
@@ -22,9 +22,8 @@ protected:
     void SetUp() override {
         link = std::make_unique<LoggerLink>(session, prompts);
         link->scanUsbPorts = false;
-        // The simulator answers at once: short probe attempts keep the tests quick.
-        link->firstProbeMs = 200;
-        link->probeMs = 200;
+        link->firstProbeMs = ProbeWindowMs;
+        link->probeMs = ProbeWindowMs;
         controls = std::make_unique<LoggerControls>();
         controls->Attach(*link);
         cmds = std::make_unique<LoggerCommands>(*link, *controls);

@@ -13,6 +13,12 @@
 
 namespace vel::test {
 
+// The link's probe attempts in the tests. An attempt the simulator answers
+// must see the answer (through its process, the link's thread and the main
+// thread) within it on a loaded machine; attempts at a line speed the
+// simulator does not hear wait it out.
+constexpr int ProbeWindowMs = 750;
+
 class SimProcess {
 public:
     // args: the simulator's options but --link, which is made here.
