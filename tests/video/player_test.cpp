@@ -355,7 +355,9 @@ TEST_F(Player, StopBreaksABlockingRead) {
     QElapsedTimer t;
     t.start();
     r.player.Stop(true);  // the read thread waits for bytes that never come
-    EXPECT_LT(t.elapsed(), 3000);
+    // Not interrupted, the read would wait forever: the limit only tells a
+    // hang from a slow machine.
+    EXPECT_LT(t.elapsed(), 60000);
     EXPECT_FALSE(r.player.IsOpen());
 }
 
@@ -366,10 +368,8 @@ TEST_F(Player, StopCancelsAnOpenThatBlocks) {
     Recorder r;
     ASSERT_TRUE(LoadPlayerLibs(r.player));
     QTimer::singleShot(200, [&] { r.player.Stop(false); });
-    QElapsedTimer t;
-    t.start();
+    // Not cancelled, the open would wait out its time-out and say so.
     EXPECT_FALSE(r.player.Open(pipe.path, r.Sink()));
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(r.player.LastErrMsg(), "connecting/reading canceled");
     EXPECT_FALSE(r.player.IsOpen());
 

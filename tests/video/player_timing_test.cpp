@@ -439,11 +439,14 @@ TEST_F(PlayerTiming, StepsAfterAPlayBehindTheSoundShowTheNextPicture) {
     const std::vector<int> played = shown();
     ASSERT_GE(played.size(), 2u);
     ASSERT_LT(played.size(), size_t(played.back()) + 1) << "nothing was let go";
-    int at = played.back();
+    // The picture the steps go on from: the last shown (one late on its way
+    // to the sink is still that one).
+    int at = int(std::llround(double(player.CurrentPTS()) / 40'000));
     for (int step = 1; step <= 5; ++step) {
         const size_t before = shown().size();
         player.StepToNextFrame();
-        ASSERT_TRUE(vel::test::PumpUntil([&] { return shown().size() > before; })) << "step " << step;
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return shown().size() > before && shown().back() != at; }))
+            << "step " << step;
         EXPECT_EQ(shown().back(), at + 1) << "step " << step << " after " << ::testing::PrintToString(played);
         at = shown().back();
     }

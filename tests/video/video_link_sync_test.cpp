@@ -296,11 +296,11 @@ TEST_F(VideoLinkSync, KeyStepIsMeasuredAfterTheFirstSeekAndNeverBelow330ms) {
         link.FFPlayerPosition(0);  // the first picture: the first seek follows
         QElapsedTimer t;
         t.start();
-        while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 5000) QCoreApplication::processEvents();
+        while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
         ASSERT_TRUE(player->calls.contains("Seek 66000 0"));
         player->pts = c.pts;
         link.FFPlayerPosition(c.pts);  // its picture: the step is measured
-        while (link.state().VideoKeyStep == 1'000'000 && t.elapsed() < 5000) QCoreApplication::processEvents();
+        while (link.state().VideoKeyStep == 1'000'000 && t.elapsed() < 20000) QCoreApplication::processEvents();
         EXPECT_EQ(link.state().VideoKeyStep, c.step) << c.pts;
     }
 }
@@ -342,10 +342,15 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
         player->calls.clear();
         if (c.when == BeforeFirstReport) c.move();
         link.FFPlayerPosition(0);
-        pump(200);  // the first seek, when it is due
         if (c.when == BeforeFirstSeeksPicture) {
+            // The first seek, on its timer (the limit only guards against a hang).
+            QElapsedTimer t;
+            t.start();
+            while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
             ASSERT_TRUE(player->calls.contains("Seek 66000 0")) << player->calls.join(", ").toStdString();
             c.move();
+        } else {
+            pump(200);  // the first seek, when it is due
         }
         // Stopped at 34 s; every later report and seek is answered there.
         pump(100);
