@@ -387,9 +387,11 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
     EXPECT_EQ(shown[1], std::vector<uint8_t>(shown[0].size(), 0));
 }
 
-// Seeks while the sound plays: the sound waits for the seek's picture, so
-// the pictures after it are all shown, none dropped to catch up with sound
-// that ran on while the picture was being decoded from its key picture.
+// Seeks while the sound plays: the pictures after the seek's are all shown.
+// None is timed against the sound clock of before the seek (the clock is
+// kept per seek), which runs on while the seek's picture is decoded from
+// its key picture; and the sound of the seek starts with its picture (that
+// hold is guarded more surely by NoPictureIsLeftOutWhateverTheSound).
 TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     FrameLog log;
     TFFPlayer player;
