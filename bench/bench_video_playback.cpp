@@ -15,13 +15,15 @@
 // number dropped is reported). With four loops the decoder alone gets less
 // than decoding every picture takes; it then leaves out the pictures no
 // other refers to. How much of the core the busy loops leave depends on the
-// machine and its load: see cpu_pct_of_core. The sound is SDL's file output there, whose length is the
-// sound played so far.
+// machine and its load: see cpu_pct_of_core. The sound is SDL's file output there: the sound it
+// holds, its silence left out, is the sound played so far.
 // Then paused after a starved play of that clip, single steps: how many
 // advance exactly one picture (goal: all).
 // The clips are made by ffmpeg first.
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -249,7 +251,54 @@ struct TStarvedRun {
     int shown = 0;
     double worstLag = 0;  // |picture - sound| from 2 s of sound to its end, s
     double lastLag = 0;   // the last picture's, s
+    double silence = 0;   // s of silence in the output by the end
     double cpu = 0, wall = 0;
+};
+
+// How much of the clip's sound SDL's file output holds so far: its bytes
+// read as they come, the silent frames left out. The output is not the
+// sound alone: it is silent while the sound waits for the first picture,
+// and wherever the sound was late for SDL (the reading starved); counted
+// as sound, that silence put the picture up to 0.9 s behind a sound that
+// was not there.
+class TSoundWritten {
+public:
+    explicit TSoundWritten(QByteArray file) : file_(std::move(file)) {}
+    ~TSoundWritten() {
+        if (f_) std::fclose(f_);
+    }
+    // Seconds of 44.1 kHz stereo sound written so far, and of silence.
+    double Sound() {
+        Read();
+        return double(frames_ - silent_) / 44100;
+    }
+    double Silence() {
+        Read();
+        return double(silent_) / 44100;
+    }
+
+private:
+    void Read() {
+        if (!f_) f_ = std::fopen(file_.constData(), "rb");
+        if (!f_) return;
+        std::clearerr(f_);
+        unsigned char buf[16384];
+        size_t n;
+        while ((n = std::fread(buf + have_, 1, sizeof buf - have_, f_)) > 0) {
+            n += have_;
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                ++frames_;
+                if ((buf[i] | buf[i + 1] | buf[i + 2] | buf[i + 3]) == 0) ++silent_;
+            }
+            have_ = n - i;
+            std::memmove(buf, buf + i, have_);
+        }
+    }
+    QByteArray file_;
+    FILE* f_ = nullptr;
+    size_t have_ = 0;  // bytes of a frame cut by the end of a read
+    int64_t frames_ = 0, silent_ = 0;
 };
 
 void PlayStarved1080p60(benchmark::State& state) {
@@ -274,14 +323,15 @@ void PlayStarved1080p60(benchmark::State& state) {
             loop.quit();
         };
         const TPictureSink toSurface = p.surface.Sink();
+        TSoundWritten written(sound);
         const TPictureSink sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-            struct stat st {};
-            const double played = ::stat(sound.constData(), &st) == 0 ? st.st_size / 176400.0 : 0;
-            const double lag = pic->PTS / 1e6 - played;
             {
                 std::lock_guard<std::mutex> lock(m);
+                const double played = written.Sound();
+                const double lag = pic->PTS / 1e6 - played;
                 ++run.shown;
                 run.lastLag = lag;
+                run.silence = written.Silence();
                 if (played > 2 && played < kStarvedSeconds) run.worstLag = std::max(run.worstLag, std::fabs(lag));
             }
             toSurface(std::move(pic));
@@ -319,6 +369,7 @@ void PlayStarved1080p60(benchmark::State& state) {
         total.shown += run.shown;
         total.worstLag = std::max(total.worstLag, run.worstLag);
         total.lastLag = run.lastLag;  // the last run's
+        total.silence = run.silence;
         total.cpu += run.cpu;
         total.wall += run.wall;
         ++runs;
@@ -327,6 +378,7 @@ void PlayStarved1080p60(benchmark::State& state) {
     state.counters["dropped"] = double(runs * kStarvedSeconds * kStarvedFps - total.shown) / runs;
     state.counters["worst_lag_after_2s_s"] = total.worstLag;
     state.counters["last_picture_lag_s"] = total.lastLag;
+    state.counters["silence_before_last_picture_s"] = total.silence;
     state.counters["cpu_pct_of_core"] = 100 * total.cpu / total.wall;
     state.counters["end_after_clip_s"] = total.wall / runs - kStarvedSeconds;
 }
@@ -382,6 +434,10 @@ void StepsAfterAStarvedPlay1080p60(benchmark::State& state) {
             int64_t from;
             {
                 std::lock_guard<std::mutex> lock(m);
+                if (shown.empty()) {  // nothing shown to step from: these steps all miss
+                    steps += kSteps - i;
+                    break;
+                }
                 from = shown.back();
             }
             p.player.StepToNextFrame();

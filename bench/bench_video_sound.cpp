@@ -1,0 +1,174 @@
+// Pictures left out on clips whose sound is as cameras and trimming tools
+// leave it: 6 s of MJPEG 1280 x 720 at 29.97 pictures a second in MOV with
+// mono PCM at 8 to 48 kHz (and none), H.264 640 x 360 at 30 with AAC at
+// 16 kHz, with 48 kHz AAC starting 28, 78 or 178 ms after the picture, and
+// with sound for the first 3 s only. Each is played from the open to its
+// end (pictures missing, and how long the play took against the clip's
+// own length), then sought four times while playing (pictures missing of
+// the 8 after each seek's picture). Goal: none missing, the play as long as
+// the clip. SDL's dummy sound output, at the clip's own sample rate.
+// The clips are made by ffmpeg first.
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <vector>
+#include "video/engine/packet_queue.h"
+#include "video/engine/player.h"
+#include "video/engine/thread_helpers.h"
+#include "qt_main.h"
+
+using namespace vel;
+using namespace vel::video;
+
+namespace {
+
+constexpr double kSeconds = 6;
+
+struct TClipKind {
+    const char* name;
+    double fps;
+    QStringList args;  // ffmpeg's, the output last
+};
+
+QStringList Mjpeg(int rate) {
+    QStringList a{"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30000/1001:d=6"};
+    if (rate > 0) a += QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=%1:duration=6").arg(rate)};
+    a += QStringList{"-c:v", "mjpeg", "-q:v", "5"};
+    if (rate > 0) a += QStringList{"-c:a", "pcm_s16le", "-ac", "1"};
+    return a;
+}
+
+QStringList H264(const QString& sound, double soundLate = 0) {
+    QStringList a{"-f", "lavfi", "-i", "testsrc2=s=640x360:r=30:d=6"};
+    if (soundLate > 0) a += QStringList{"-itsoffset", QString::number(soundLate)};
+    return a + QStringList{"-f", "lavfi", "-i", sound, "-c:v", "libx264", "-preset", "veryfast", "-g", "60",
+                           "-c:a", "aac", "-ac", "1"};
+}
+
+const std::vector<TClipKind>& Kinds() {
+    static const std::vector<TClipKind> kinds = {
+        {"mjpeg_pcm_8k.mov", 30000.0 / 1001, Mjpeg(8000)},
+        {"mjpeg_pcm_11k.mov", 30000.0 / 1001, Mjpeg(11025)},
+        {"mjpeg_pcm_16k.mov", 30000.0 / 1001, Mjpeg(16000)},
+        {"mjpeg_pcm_22k.mov", 30000.0 / 1001, Mjpeg(22050)},
+        {"mjpeg_pcm_32k.mov", 30000.0 / 1001, Mjpeg(32000)},
+        {"mjpeg_pcm_44k.mov", 30000.0 / 1001, Mjpeg(44100)},
+        {"mjpeg_pcm_48k.mov", 30000.0 / 1001, Mjpeg(48000)},
+        {"mjpeg_silent.mov", 30000.0 / 1001, Mjpeg(0)},
+        {"h264_aac_16k.mp4", 30, H264("sine=frequency=440:sample_rate=16000:duration=6")},
+        {"h264_aac_late28ms.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=5.9", 0.028)},
+        {"h264_aac_late78ms.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=5.9", 0.078)},
+        {"h264_aac_late178ms.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=5.8", 0.178)},
+        {"h264_aac_first_half.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=3")},
+    };
+    return kinds;
+}
+
+QTemporaryDir& Dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString MakeClip(const TClipKind& k) {
+    const QString p = Dir().filePath(k.name);
+    if (!QFile::exists(p)) QProcess::execute("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + k.args + QStringList{p});
+    return QFile::exists(p) ? p : QString();
+}
+
+// Pumps the main thread until cond holds or ms pass.
+template <class F>
+bool PumpUntil(F cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        ProcessPendingMessages();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void SoundAsCamerasLeaveIt(benchmark::State& state) {
+    const TClipKind& kind = Kinds()[size_t(state.range(0))];
+    state.SetLabel(kind.name);
+    const QString clip = MakeClip(kind);
+    if (clip.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    const auto frameOf = [&](int64_t pts) { return int(std::llround(double(pts) / 1e6 * kind.fps)); };
+    const int frames = int(std::llround(kSeconds * kind.fps));
+    double missingAtPlay = 0, playSeconds = 0, missingAfterSeeks = 0, seeksMissing = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        std::mutex m;
+        std::vector<std::pair<int, double>> shown;  // frame, wall s
+        bool ended = false;
+        TFFPlayer player;
+        player.AudioDriver = TAudioDriver::adDummy;
+        player.OnState = [&](QObject*, TPlayState s) { ended |= s == TPlayState::psEnd; };
+        if (!player.LoadAVLib(QString()) || !player.Open(clip, [&](std::shared_ptr<const TVideoPicture> pic) {
+                std::lock_guard<std::mutex> lock(m);
+                shown.emplace_back(frameOf(pic->PTS), WallTime());
+            })) {
+            state.SkipWithError(player.LastErrMsg().toUtf8().constData());
+            return;
+        }
+        PumpUntil([&] { return ended; }, int(kSeconds * 1000) + 30000);
+        std::vector<std::pair<int, double>> played;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            played = shown;
+        }
+        std::set<int> seen;
+        for (const auto& s : played) seen.insert(s.first);
+        missingAtPlay += frames - int(seen.size());
+        if (played.size() > 1) playSeconds += played.back().second - played.front().second;
+        for (const double at : {2.0, 4.5, 1.0, 3.0}) {
+            size_t before;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                before = shown.size();
+            }
+            player.Seek(int64_t(at * 1e6), 0, true);
+            player.Resume();
+            const int target = frameOf(int64_t(at * 1e6));
+            std::vector<int> after;
+            PumpUntil([&] {
+                std::lock_guard<std::mutex> lock(m);
+                after.clear();
+                for (size_t i = before; i < shown.size(); ++i)
+                    if (shown[i].first >= target) after.push_back(shown[i].first);
+                return !after.empty() && after.back() >= target + 8;
+            }, 10000);
+            int missing = 0;
+            for (int f = target; f < target + 8; ++f) missing += std::find(after.begin(), after.end(), f) == after.end();
+            missingAfterSeeks += missing;
+            seeksMissing += missing > 0;
+            player.Pause();
+        }
+        player.Stop(true);
+        player.OnState = nullptr;
+        ProcessPendingMessages();
+        ++runs;
+    }
+    if (runs == 0) return;
+    state.counters["missing_at_play"] = missingAtPlay / runs;
+    state.counters["play_s"] = playSeconds / runs;
+    state.counters["clip_s"] = (frames - 1) / kind.fps;
+    state.counters["missing_after_4_seeks"] = missingAfterSeeks / runs;  // of 32
+    state.counters["seeks_missing_some"] = seeksMissing / runs;         // of 4
+}
+
+BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv) { return vel::bench::RunWithQt<QCoreApplication>(argc, argv); }
