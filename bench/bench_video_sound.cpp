@@ -5,7 +5,8 @@
 // with sound for the first 3 s only. Each is played from the open to its
 // end (pictures missing, and how long the play took against the clip's
 // own length), then sought four times while playing (pictures missing of
-// the 8 after each seek's picture). Goal: none missing, the play as long as
+// the 8 after each seek's picture), then paused and resumed four times
+// (pictures missing of the 8 after the one shown last). Goal: none missing, the play as long as
 // the clip. SDL's dummy sound output, at the clip's own sample rate.
 // The clips are made by ffmpeg first.
 #include <benchmark/benchmark.h>
@@ -105,7 +106,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     }
     const auto frameOf = [&](int64_t pts) { return int(std::llround(double(pts) / 1e6 * kind.fps)); };
     const int frames = int(std::llround(kSeconds * kind.fps));
-    double missingAtPlay = 0, playSeconds = 0, missingAfterSeeks = 0, seeksMissing = 0;
+    double missingAtPlay = 0, playSeconds = 0, missingAfterSeeks = 0, seeksMissing = 0, missingAfterResumes = 0;
     int runs = 0;
     for (auto _ : state) {
         std::mutex m;
@@ -154,6 +155,32 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
             seeksMissing += missing > 0;
             player.Pause();
         }
+        // Paused and resumed while playing.
+        player.Seek(int64_t(0.5e6), 0, true);
+        player.Resume();
+        for (int i = 0; i < 4; ++i) {
+            PumpUntil([] { return false; }, 400);
+            player.Pause();
+            PumpUntil([] { return false; }, 300);  // what was on its way
+            size_t before;
+            int last;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                before = shown.size();
+                last = shown.back().first;
+            }
+            player.Resume();
+            std::vector<int> after;
+            PumpUntil([&] {
+                std::lock_guard<std::mutex> lock(m);
+                after.clear();
+                for (size_t j = before; j < shown.size(); ++j) after.push_back(shown[j].first);
+                return !after.empty() && after.back() >= last + 9;
+            }, 10000);
+            int missing = 0;
+            for (int f = last + 1; f <= last + 8; ++f) missing += std::find(after.begin(), after.end(), f) == after.end();
+            missingAfterResumes += missing;
+        }
         player.Stop(true);
         player.OnState = nullptr;
         ProcessPendingMessages();
@@ -165,6 +192,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     state.counters["clip_s"] = (frames - 1) / kind.fps;
     state.counters["missing_after_4_seeks"] = missingAfterSeeks / runs;  // of 32
     state.counters["seeks_missing_some"] = seeksMissing / runs;         // of 4
+    state.counters["missing_after_4_resumes"] = missingAfterResumes / runs;  // of 32
 }
 
 BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -613,16 +613,25 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
             for (int i = 0; i < 9; ++i) want[size_t(i)] = target + i;
             EXPECT_EQ(std::vector<int>(at, at + 9), want) << "after a seek while playing";
         }
-        player.Pause();
-        vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
-        const size_t paused = count();
-        const int last = frames(0).back();
-        player.Resume();
-        ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= paused + 8; }));
-        std::vector<int> want(8);
-        for (int i = 0; i < 8; ++i) want[size_t(i)] = last + 1 + i;
-        const auto resumed = frames(paused);
-        EXPECT_EQ(std::vector<int>(resumed.begin(), resumed.begin() + 8), want) << "after a resume";
+        // Paused just before a picture is due (the one shown has been on the
+        // screen for most of its time), and resumed.
+        player.Seek(int64_t(30) * 1'000'000 / 30 + 1, 0, true);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            const size_t shownBefore = count();
+            ASSERT_TRUE(vel::test::PumpUntil([&] { return count() > shownBefore; }, 20000, std::chrono::milliseconds(0)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            player.Pause();
+            vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
+            const size_t paused = count();
+            const int last = frames(0).back();
+            player.Resume();
+            ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= paused + 8; }));
+            std::vector<int> want(8);
+            for (int i = 0; i < 8; ++i) want[size_t(i)] = last + 1 + i;
+            const auto resumed = frames(paused);
+            EXPECT_EQ(std::vector<int>(resumed.begin(), resumed.begin() + 8), want) << "after a resume";
+        }
         player.Stop(true);
         player.OnState = nullptr;
     }

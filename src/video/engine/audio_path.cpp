@@ -109,17 +109,20 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
         vs->audioStarted = false;
         ff::avcodec_flush_buffers(vs->adec);
     }
-    if (vs->bytesPerSec <= 0) {
-        std::memset(stream, 0, size_t(len));
-        return;
-    }
+    if (vs->soundRestart.exchange(false)) vs->audioStarted = false;
     const int volume = vs->player->Mute.load() ? 0 : std::clamp(vs->player->AudioVolume.load(), 0, 128);
-    // SDL plays this buffer once the one it plays now is done.
-    const double bufferTime = double(len) / vs->bytesPerSec;
+    double bufferTime = NAN;
     double firstPts = NAN;  // the time stamp the buffer's first byte stands for
     int at = 0;
     while (at < len) {
         if (vs->abufIndex >= vs->abuf.size() && !AudioDecodeFrame(vs)) break;
+        // The output's format is read once sound has come through the queue,
+        // which orders it after the open that set it.
+        if (std::isnan(bufferTime)) {
+            if (vs->bytesPerSec <= 0) break;
+            // SDL plays this buffer once the one it plays now is done.
+            bufferTime = double(len) / vs->bytesPerSec;
+        }
         const double pts = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;
         if (!vs->audioStarted) {
             // The sound starts with the picture heard with it: silence

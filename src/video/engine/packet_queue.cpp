@@ -113,6 +113,12 @@ void TClock::Unset() {
     std::lock_guard<std::mutex> lock(mutex_);
     set_ = false;
 }
+void TClock::Restate(double pts, double now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pts_ = pts;
+    drift_ = pts - now;
+    lastUpdated_ = now;
+}
 void TClock::SetPaused(bool paused, double now) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (paused == paused_) return;

@@ -45,6 +45,8 @@ public:
     double Get(int serial) const;
     void Set(double pts, double now, int serial);
     void Unset();
+    // The same clock (its serial, set or not) standing at pts from now.
+    void Restate(double pts, double now);
     void SetPaused(bool paused, double now);
 
 private:

@@ -271,6 +271,15 @@ void TFFPlayer::SetPaused(bool paused) {
         vs->steps = 0;
         vs->stateCond.notify_all();
     }
+    if (!paused) {
+        // Play goes on from the picture on the screen, however long it had
+        // been there; the sound starts again with it, and until then there
+        // is no sound to follow.
+        const int64_t shown = currentPTS_.load();
+        if (shown >= 0) vs->vidclk.Restate(double(shown + vs->startTime) / 1e6, now);
+        vs->audclk.Unset();
+        vs->soundRestart = true;
+    }
     vs->audclk.SetPaused(paused, now);
     vs->vidclk.SetPaused(paused, now);
     if (vs->audioOpen) sdl_.SDL_PauseAudio(paused ? 1 : 0);

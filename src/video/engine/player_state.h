@@ -161,6 +161,10 @@ struct TVideoState {
     // The sound of this seek (or of the open) is under way: it was started
     // where the picture is, and is played on from there.
     bool audioStarted = false;
+    // Set by a resume: the sound SDL had before the pause has played out, so
+    // the sound goes on from further than the picture; it starts again with
+    // the picture, as after a seek.
+    std::atomic<bool> soundRestart{false};
 
     std::thread readThread, videoThread, playThread;
     std::once_flag exitOnce;
