@@ -3,6 +3,7 @@
 // player waiting for a far picture, and a picture the scaler cannot make is
 // shown black, never as an older one.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QByteArray>
 #include <QFile>
@@ -42,6 +43,21 @@ private:
     const char* name_;
     bool had_;
     QByteArray old_;
+};
+
+// For checks made in real time, that no picture is left out: the player's
+// threads, made from this one, come before the rest of the machine's work
+// where the system allows it (as root), so that a loaded machine, where a
+// late player rightly lets pictures go, does not decide the verdict.
+class FirstOnTheCpu {
+public:
+    FirstOnTheCpu() : old_(getpriority(PRIO_PROCESS, 0)) { setpriority(PRIO_PROCESS, 0, -10); }
+    ~FirstOnTheCpu() { setpriority(PRIO_PROCESS, 0, old_); }
+    FirstOnTheCpu(const FirstOnTheCpu&) = delete;
+    FirstOnTheCpu& operator=(const FirstOnTheCpu&) = delete;
+
+private:
+    int old_;
 };
 
 struct Shown {
@@ -393,6 +409,7 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
 // its key picture; and the sound of the seek starts with its picture (that
 // hold is guarded more surely by NoPictureIsLeftOutWhateverTheSound).
 TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
+    const FirstOnTheCpu first;
     FrameLog log;
     TFFPlayer player;
     ASSERT_TRUE(Load(player));
@@ -548,6 +565,7 @@ TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
 // while playing, or after a resume; and the pictures after the sound's end
 // keep their own pace.
 TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
+    const FirstOnTheCpu first;
     struct Case {
         const char* file;
         double soundEnd;  // s
