@@ -442,9 +442,14 @@ void VideoLink::FFPlayerState(TPlayState state) {
 void VideoLink::TimerVideoTimer() {
     TimerVideo->stop();
     // A step or seek whose picture has not come yet (a step that seeks can
-    // take longer than the wait): that picture's position event starts the
-    // timer again, and the cursor takes its time then.
-    if (player_->MovePending()) return;
+    // take longer than the wait): the cursor waits for it, looking again
+    // shortly (its position event also starts the timer again); a picture
+    // that never comes (past the end) is not waited for past a few seconds.
+    if (player_->MovePending() && ++waitsForPicture_ < 75) {
+        StartTimerVideo(66);
+        return;
+    }
+    waitsForPicture_ = 0;
     st_.VideoSeekPending = false;
     if (st_.VideoDuration == 0) return;
     const int64_t cur = player_->CurrentPTS();

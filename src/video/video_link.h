@@ -125,6 +125,7 @@ private:
     bool atEnd_ = false;   // the player reported the end and was not moved since
     bool firstSeekSent_ = false;  // since the open
     int moves_ = 0;               // counts Moved()
+    int waitsForPicture_ = 0;     // video timer rounds a step's or seek's picture has been waited for
 };
 
 } // namespace vel
