@@ -2,13 +2,17 @@
 // leave it: 6 s of MJPEG 1280 x 720 at 29.97 pictures a second in MOV with
 // mono PCM at 8 to 48 kHz (and none), H.264 640 x 360 at 30 with AAC at
 // 16 kHz, with 48 kHz AAC starting 28, 78 or 178 ms after the picture, and
-// with sound for the first 3 s only. Each is played from the open to its
-// end (pictures missing, and how long the play took against the clip's
-// own length), then sought four times while playing (pictures missing of
-// the 8 after each seek's picture), then paused and resumed four times
-// (pictures missing of the 8 after the one shown last). Goal: none missing, the play as long as
-// the clip. SDL's dummy sound output, at the clip's own sample rate.
-// The clips are made by ffmpeg first.
+// with sound for the first 3 s only; and sound with holes in its time
+// stamps: three 4 s camera files (H.264 640 x 360 at 30, mono AAC 48 kHz of
+// 3.9 s each) joined without re-encoding into Matroska and MP4, and 6 s of
+// 24 pictures a second in Matroska with Opus sound missing from 2 s to 3 s.
+// Each is played from the open to its end (pictures missing, and how long
+// the play took against the clip's own length), then sought four times
+// while playing (pictures missing of the 8 after each seek's picture), then
+// paused and resumed four times (pictures missing of the 8 after the one
+// shown last). Goal: none missing, the play as long as the clip. SDL's
+// dummy sound output, at the clip's own sample rate. The clips are made by
+// ffmpeg first.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,7 +40,22 @@ struct TClipKind {
     const char* name;
     double fps;
     QStringList args;  // ffmpeg's, the output last
+    double seconds = kSeconds;
+    // Camera files made first and joined by the concat demuxer ("parts.txt").
+    std::vector<QStringList> parts = {};
 };
+
+// Three 4 s camera files, each with 3.9 s of sound.
+std::vector<QStringList> CameraFiles() {
+    std::vector<QStringList> parts;
+    for (int k = 0; k < 3; ++k)
+        parts.push_back(QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=640x360:r=30:d=4"), "-f", "lavfi",
+                                    "-i", "sine=frequency=440:sample_rate=48000:duration=3.9", "-c:v", "libx264",
+                                    "-preset", "veryfast", "-g", "60", "-c:a", "aac", "-ac", "1",
+                                    QStringLiteral("part%1.mp4").arg(k)});
+    return parts;
+}
+const QStringList kJoin{"-f", "concat", "-i", "parts.txt", "-c", "copy"};
 
 QStringList Mjpeg(int rate) {
     QStringList a{"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30000/1001:d=6"};
@@ -68,6 +87,12 @@ const std::vector<TClipKind>& Kinds() {
         {"h264_aac_late78ms.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=5.9", 0.078)},
         {"h264_aac_late178ms.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=5.8", 0.178)},
         {"h264_aac_first_half.mp4", 30, H264("sine=frequency=440:sample_rate=48000:duration=3")},
+        {"joined_3x4s.mkv", 30, kJoin, 12, CameraFiles()},
+        {"joined_3x4s.mp4", 30, kJoin, 12, CameraFiles()},
+        {"h264_opus_dropout_1s.mkv", 24,
+         {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=24:d=6", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000:duration=6", "-af", "aselect='not(between(t,2,3))'", "-c:v",
+          "libx264", "-preset", "veryfast", "-g", "48", "-c:a", "libopus"}},
     };
     return kinds;
 }
@@ -79,7 +104,21 @@ QTemporaryDir& Dir() {
 
 QString MakeClip(const TClipKind& k) {
     const QString p = Dir().filePath(k.name);
-    if (!QFile::exists(p)) QProcess::execute("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + k.args + QStringList{p});
+    const QStringList ffmpeg{"-nostdin", "-v", "error", "-y"};
+    if (!QFile::exists(p) && !k.parts.empty()) {
+        QFile list(Dir().filePath("parts.txt"));
+        if (!list.open(QIODevice::WriteOnly)) return QString();
+        for (const QStringList& part : k.parts) {
+            QProcess::execute("ffmpeg", ffmpeg + part.mid(0, part.size() - 1) + QStringList{Dir().filePath(part.last())});
+            list.write(QStringLiteral("file '%1'\n").arg(part.last()).toUtf8());
+        }
+    }
+    if (!QFile::exists(p)) {
+        QProcess proc;
+        proc.setWorkingDirectory(Dir().path());
+        proc.start("ffmpeg", ffmpeg + k.args + QStringList{p});
+        proc.waitForFinished(-1);
+    }
     return QFile::exists(p) ? p : QString();
 }
 
@@ -105,7 +144,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
         return;
     }
     const auto frameOf = [&](int64_t pts) { return int(std::llround(double(pts) / 1e6 * kind.fps)); };
-    const int frames = int(std::llround(kSeconds * kind.fps));
+    const int frames = int(std::llround(kind.seconds * kind.fps));
     double missingAtPlay = 0, playSeconds = 0, missingAfterSeeks = 0, seeksMissing = 0, missingAfterResumes = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -122,7 +161,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
             state.SkipWithError(player.LastErrMsg().toUtf8().constData());
             return;
         }
-        PumpUntil([&] { return ended; }, int(kSeconds * 1000) + 30000);
+        PumpUntil([&] { return ended; }, int(kind.seconds * 1000) + 30000);
         std::vector<std::pair<int, double>> played;
         {
             std::lock_guard<std::mutex> lock(m);
@@ -195,7 +234,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     state.counters["missing_after_4_resumes"] = missingAfterResumes / runs;  // of 32
 }
 
-BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

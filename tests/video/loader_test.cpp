@@ -55,6 +55,8 @@ TEST(LibraryLoading, FolderLibraryMissingAnEntryPointFailsTheWholeSet) {
 
 TEST(LibraryLoading, MissingFileFailsWithLoadLibrary) {
     TFFLoader& loader = FFLoader();
+    // Whatever a test before this one left loaded would not be loaded again.
+    loader.Unload(ShutdownLibraries);
     QTemporaryDir dir;
     loader.SetLibraryPath(dir.path());
     loader.SetLibraryFileName(TLibrary::avDevice, "libavdevice-none.so.59");

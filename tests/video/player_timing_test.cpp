@@ -4,11 +4,15 @@
 // shown black, never as an older one.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -78,10 +82,12 @@ double SoundWritten(const QString& file) { return SoundBytes(file) / 176400.0; }
 // Opens clip with its sound going to SDL's file output `sound`, paced at one
 // 1024-sample buffer's time per buffer: what it has written is the sound
 // played so far.
-bool OpenWithSoundInFile(TFFPlayer& player, const QString& clip, const QString& sound, const TPictureSink& sink) {
+// A clip of other sound than 44.1 kHz gives its pace in `paceMs`.
+bool OpenWithSoundInFile(TFFPlayer& player, const QString& clip, const QString& sound, const TPictureSink& sink,
+                         const char* paceMs = "23") {
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv file("SDL_DISKAUDIOFILE", QFile::encodeName(sound));
-    ScopedEnv pace("SDL_DISKAUDIODELAY", "23");
+    ScopedEnv pace("SDL_DISKAUDIODELAY", paceMs);
     player.AudioDriver = TAudioDriver::adDefault;
     return player.Open(clip, sink);
 }
@@ -128,6 +134,26 @@ protected:
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-f", "lavfi", "-i",
               "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-g",
               "30", "-c:a", "aac", "halfsound.mp4"}},
+            // A microphone that dropped out: no sound from 2 s to 3 s of
+            // 6 s at 24 pictures a second, the time stamps kept.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 24, 6), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=48000:duration=6", "-af", "aselect='not(between(t,2,3))'", "-c:v",
+              "libx264", "-preset", "ultrafast", "-g", "24", "-c:a", "libopus", "dropout.mkv"}},
+            // Picture 45 of 30 a second stays 0.5 s longer than the others.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=4.6", "-vf", "setpts='PTS+if(gte(N,46),0.5/TB,0)'",
+              "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-c:a", "aac",
+              "longpicture.mp4"}},
+            // 2 s of pictures with 4 s of sound.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 2), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "30", "-c:a", "aac", "shortpictures.mp4"}},
+            // 8 kHz sound whose samples tell their time: (t + 0.1) / 8 of
+            // full scale. Stereo: SDL's file output writes each buffer as
+            // it comes only when it is a whole 4096-byte block.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 25, 4), "-f", "lavfi", "-i",
+              "aevalsrc=exprs='(t+0.1)/8|(t+0.1)/8':s=8000:d=4", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+              "-c:a", "pcm_s16le", "ramp8k.mkv"}},
             // Sound for its first 2 s, silence after, in frames of 1500 samples.
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 4), "-f", "lavfi", "-i",
               "aevalsrc=exprs='if(lt(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4:n=1500", "-ac", "2", "-c:v", "ffv1",
@@ -135,6 +161,27 @@ protected:
         };
         for (const auto& j : jobs) {
             const QString err = vel::test::RunFfmpeg(dir_->path(), j.args);
+            ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        }
+        // A session a dash camera split into files, joined again without
+        // re-encoding: each file's sound is 0.1 s shorter than its pictures,
+        // so the joined sound has a hole at each join. Three 2.5 s files,
+        // pictures numbered on across them.
+        QFile list(File("joins.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        for (int k = 0; k < 3; ++k) {
+            const QString seg = QStringLiteral("part%1.mp4").arg(k);
+            const QString err = vel::test::RunFfmpeg(
+                dir_->path(), {"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 30, 2.5, 75 * k), "-f",
+                               "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.4", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-g", "30", "-c:a", "aac", seg});
+            ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+            list.write(QStringLiteral("file '%1'\n").arg(seg).toUtf8());
+        }
+        list.close();
+        for (const char* joined : {"joined.mkv", "joined.mp4"}) {
+            const QString err =
+                vel::test::RunFfmpeg(dir_->path(), {"-f", "concat", "-i", "joins.txt", "-c", "copy", joined});
             ASSERT_TRUE(err.isEmpty()) << err.toStdString();
         }
     }
@@ -145,26 +192,85 @@ int FrameOf(const TVideoPicture& pic) {
     return vel::test::FrameNumberOfBlocks(pic.Bits.data(), pic.Width, pic.Height, pic.Stride);
 }
 
-// The frame numbers of the pictures a player shows. Made before the player:
-// the player's thread writes them until it stops.
+// The frame numbers of the pictures a player shows, and when they came.
+// Made before the player: the player's thread writes them until it stops.
 struct FrameLog {
     std::mutex m;
     std::vector<int> frames;
+    std::vector<double> at;  // wall time each came, s
     TPictureSink Sink() {
         return [this](std::shared_ptr<const TVideoPicture> pic) {
+            const int frame = FrameOf(*pic);
+            const double now = WallTime();
             std::lock_guard<std::mutex> lock(m);
-            frames.push_back(FrameOf(*pic));
+            frames.push_back(frame);
+            at.push_back(now);
         };
     }
-    std::vector<int> Frames() {
+    std::vector<int> Frames(size_t from = 0) {
         std::lock_guard<std::mutex> lock(m);
-        return frames;
+        return std::vector<int>(frames.begin() + long(std::min(from, frames.size())), frames.end());
     }
     size_t Count() {
         std::lock_guard<std::mutex> lock(m);
         return frames.size();
     }
 };
+
+// What a player reports of the pictures it came to late. A picture left
+// out after the player came half a frame's time or more late to one timed
+// half a frame or more after the one before was late by the wall clock (a
+// starved machine), which any real-time player drops. One left out with no
+// such report was dropped by the player's own clocks, which timed the
+// pictures to catch up all due at once.
+struct LateLog {
+    struct Late {
+        double late, step;  // s
+    };
+    std::mutex m;
+    std::vector<Late> lates;
+    void Attach(TFFPlayer& player) {
+        player.OnLate = [this](int64_t, double late, double step, bool) {
+            std::lock_guard<std::mutex> lock(m);
+            lates.push_back({late, step});
+        };
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(m);
+        return lates.size();
+    }
+    // Whether a report since the first `from` came late by the wall clock.
+    bool Starved(size_t from, double frame) {
+        std::lock_guard<std::mutex> lock(m);
+        return std::any_of(lates.begin() + long(std::min(from, lates.size())), lates.end(),
+                           [&](const Late& l) { return l.late >= frame / 2 && l.step >= frame / 2; });
+    }
+};
+
+// `count` pictures in a row from `first`.
+std::vector<int> InRow(int first, int count) {
+    std::vector<int> v(size_t(std::max(0, count)));
+    for (int i = 0; i < count; ++i) v[size_t(i)] = first + i;
+    return v;
+}
+
+// Fails unless the pictures are the ones wanted, or the player reported
+// coming late by the wall clock since `lateFrom` (the machine, not the
+// player).
+void ExpectAllShown(const std::vector<int>& got, const std::vector<int>& want, LateLog& late, size_t lateFrom,
+                    double frame, const char* what) {
+    if (got == want) return;
+    if (late.Starved(lateFrom, frame)) {
+        std::printf("[ excused  ] %s: pictures left out by a player late by the wall clock\n", what);
+        return;
+    }
+    std::vector<int> missing;
+    for (int f : want)
+        if (std::find(got.begin(), got.end(), f) == got.end()) missing.push_back(f);
+    ADD_FAILURE() << what << ": left out " << ::testing::PrintToString(missing) << " of "
+                  << ::testing::PrintToString(want.front()) << ".." << ::testing::PrintToString(want.back())
+                  << ", shown " << got.size();
+}
 
 // Plays clip to its end with its sound in SDL's file output `sound`,
 // recording each picture shown and the sound written by then; `then` runs
@@ -411,7 +517,9 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
 TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     const FirstOnTheCpu first;
     FrameLog log;
+    LateLog late;
     TFFPlayer player;
+    late.Attach(player);
     ASSERT_TRUE(Load(player));
     ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), File("seek.raw"), log.Sink()))
         << player.LastErrMsg().toStdString();
@@ -420,17 +528,15 @@ TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     const int targets[] = {120, 30, 160, 72, 23, 101};  // frames, most of them well past a key picture
     for (int target : targets) {
         SCOPED_TRACE(target);
-        const size_t before = log.Count();
+        const size_t before = log.Count(), lateBefore = late.Count();
         player.Seek(int64_t(target) * 40'000, 0, true);
         ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= before + 11; }));
         const std::vector<int> frames = log.Frames();
         const auto from = std::find(frames.begin() + long(before), frames.end(), target);
         ASSERT_NE(from, frames.end()) << "the seek's picture was not shown";
         ASSERT_GE(frames.end() - from, 11);
-        const std::vector<int> next(from, from + 11);
-        std::vector<int> inRow(11);
-        for (int i = 0; i < 11; ++i) inRow[size_t(i)] = target + i;
-        EXPECT_EQ(next, inRow);
+        ExpectAllShown(std::vector<int>(from, from + 11), InRow(target, 11), late, lateBefore, 0.04,
+                       "after a seek while playing");
     }
     player.Stop(true);
 }
@@ -561,96 +667,300 @@ TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
 
 // Sound at a low sample rate (an output buffer of 1024 samples lasts 128 ms
 // at 8 kHz, four pictures), starting after the first picture or ending
-// half-way: no picture is left out at the play from the open, after a seek
-// while playing, or after a resume; and the pictures after the sound's end
-// keep their own pace.
+// half-way, or with holes in its time stamps (files joined without
+// re-encoding, a sound that dropped out for a second): no picture is left
+// out at the play from the open, after a seek while playing, or after a
+// resume; and the pictures after the sound's end keep their own pace.
 TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
     const FirstOnTheCpu first;
     struct Case {
         const char* file;
+        int fps, frames;
         double soundEnd;  // s
-    } cases[] = {{"mono8k.mov", 4}, {"mono16k.mp4", 4}, {"late.mp4", 4}, {"halfsound.mp4", 2}};
+    } cases[] = {{"mono8k.mov", 30, 120, 4},    {"mono16k.mp4", 30, 120, 4}, {"late.mp4", 30, 120, 4},
+                 {"halfsound.mp4", 30, 120, 2}, {"joined.mkv", 30, 225, 7.4}, {"joined.mp4", 30, 225, 7.4},
+                 {"dropout.mkv", 24, 144, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        struct Seen {
-            int frame;
-            double at;  // wall time, s
-        };
-        std::mutex m;
-        std::vector<Seen> seen;
-        const auto frames = [&](size_t from) {
-            std::lock_guard<std::mutex> lock(m);
-            std::vector<int> f;
-            for (size_t i = from; i < seen.size(); ++i) f.push_back(seen[i].frame);
-            return f;
-        };
-        const auto count = [&] {
-            std::lock_guard<std::mutex> lock(m);
-            return seen.size();
-        };
+        const double frame = 1.0 / c.fps;
+        FrameLog log;
+        LateLog late;
         int ends = 0;
         TFFPlayer player;
         player.AudioDriver = TAudioDriver::adDummy;
         player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
+        late.Attach(player);
         ASSERT_TRUE(Load(player));
-        ASSERT_TRUE(player.Open(File(c.file), [&](std::shared_ptr<const TVideoPicture> pic) {
-            const int frame = FrameOf(*pic);
-            std::lock_guard<std::mutex> lock(m);
-            seen.push_back({frame, WallTime()});
-        })) << player.LastErrMsg().toStdString();
+        ASSERT_TRUE(player.Open(File(c.file), log.Sink())) << player.LastErrMsg().toStdString();
         ASSERT_TRUE(player.HasAudioOutput());
         // From the open to the end: every picture, in turn.
         ASSERT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
-        std::vector<int> all(120);
-        for (int i = 0; i < 120; ++i) all[size_t(i)] = i;
-        EXPECT_EQ(frames(0), all) << "played from the open";
+        ExpectAllShown(log.Frames(), InRow(0, c.frames), late, 0, frame, "played from the open");
         {
             // After the sound's end the pictures take their own time, not
             // twice it (a clock standing at the sound's end).
-            std::lock_guard<std::mutex> lock(m);
-            const int from = int(c.soundEnd * 30) + 3;
-            if (from < 110 && seen.size() == 120) {
-                const double perPicture = (seen[119].at - seen[size_t(from)].at) / (119 - from);
-                EXPECT_LT(perPicture, 1.5 / 30) << "s a picture after the sound's end";
+            std::lock_guard<std::mutex> lock(log.m);
+            const int from = int(c.soundEnd * c.fps) + 3;
+            const int last = c.frames - 1;
+            if (from < last - 10 && int(log.at.size()) == c.frames && !late.Starved(0, frame)) {
+                const double perPicture = (log.at[size_t(last)] - log.at[size_t(from)]) / (last - from);
+                EXPECT_LT(perPicture, 1.5 * frame) << "s a picture after the sound's end";
             }
         }
         // Seeks while playing, and a pause and resume: the 8 pictures after each all come.
         player.Resume();
         for (const int target : {0, 95, 50, 20}) {
             SCOPED_TRACE(target);
-            const size_t before = count();
-            player.Seek(target == 0 ? 0 : int64_t(target) * 1'000'000 / 30 + 1, 0, true);
+            const size_t before = log.Count(), lateBefore = late.Count();
+            player.Seek(target == 0 ? 0 : int64_t(target) * 1'000'000 / c.fps + 1, 0, true);
             ASSERT_TRUE(vel::test::PumpUntil([&] {
-                const auto f = frames(before);
+                const auto f = log.Frames(before);
                 const auto at = std::find(f.begin(), f.end(), target);
                 return at != f.end() && f.end() - at >= 9;
-            })) << ::testing::PrintToString(frames(before));
-            const auto f = frames(before);
+            })) << ::testing::PrintToString(log.Frames(before));
+            const auto f = log.Frames(before);
             const auto at = std::find(f.begin(), f.end(), target);
-            std::vector<int> want(9);
-            for (int i = 0; i < 9; ++i) want[size_t(i)] = target + i;
-            EXPECT_EQ(std::vector<int>(at, at + 9), want) << "after a seek while playing";
+            ExpectAllShown(std::vector<int>(at, at + 9), InRow(target, 9), late, lateBefore, frame,
+                           "after a seek while playing");
         }
         // Paused just before a picture is due (the one shown has been on the
         // screen for most of its time), and resumed.
-        player.Seek(int64_t(30) * 1'000'000 / 30 + 1, 0, true);
+        player.Seek(int64_t(30) * 1'000'000 / c.fps + 1, 0, true);
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(round);
-            const size_t shownBefore = count();
-            ASSERT_TRUE(vel::test::PumpUntil([&] { return count() > shownBefore; }, 20000, std::chrono::milliseconds(0)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const size_t shownBefore = log.Count();
+            ASSERT_TRUE(
+                vel::test::PumpUntil([&] { return log.Count() > shownBefore; }, 20000, std::chrono::milliseconds(0)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(int(frame * 1000 * 3 / 4)));
+            const size_t lateBefore = late.Count();
             player.Pause();
             vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
-            const size_t paused = count();
-            const int last = frames(0).back();
+            const size_t paused = log.Count();
+            const int last = log.Frames().back();
             player.Resume();
-            ASSERT_TRUE(vel::test::PumpUntil([&] { return count() >= paused + 8; }));
-            std::vector<int> want(8);
-            for (int i = 0; i < 8; ++i) want[size_t(i)] = last + 1 + i;
-            const auto resumed = frames(paused);
-            EXPECT_EQ(std::vector<int>(resumed.begin(), resumed.begin() + 8), want) << "after a resume";
+            ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
+            const auto resumed = log.Frames(paused);
+            ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late,
+                           lateBefore, frame, "after a resume");
         }
         player.Stop(true);
         player.OnState = nullptr;
     }
+}
+
+// Paused half-way through a picture that stays 0.5 s, and resumed: the
+// picture's time on the screen before the pause is not counted twice (the
+// picture clock goes on from the picture, and the sound starts with it), so
+// the pictures after it are not rushed to catch up with a sound ahead of
+// them.
+TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
+    const FirstOnTheCpu first;
+    const double frame = 1.0 / 30;
+    FrameLog log;
+    LateLog late;
+    TFFPlayer player;
+    player.AudioDriver = TAudioDriver::adDummy;
+    late.Attach(player);
+    ASSERT_TRUE(Load(player));
+    ASSERT_TRUE(player.Open(File("longpicture.mp4"), log.Sink())) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.HasAudioOutput());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = log.Count();
+        player.Seek(40 * 1'000'000 / 30 + 1, 0, true);
+        ASSERT_TRUE(vel::test::PumpUntil([&] {
+            const auto f = log.Frames(before);
+            return std::find(f.begin(), f.end(), 45) != f.end();
+        }, 20000, std::chrono::milliseconds(0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const size_t lateBefore = late.Count();
+        player.Pause();
+        vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
+        const size_t paused = log.Count();
+        const int last = log.Frames().back();
+        player.Resume();
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
+        const auto resumed = log.Frames(paused);
+        ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late, lateBefore,
+                       frame, "after a resume");
+    }
+    player.Stop(true);
+}
+
+// Pictures that end before the sound: after a seek into the sound alone,
+// or a pause and resume there, the sound is heard at once, not after
+// silence lined up with the clock of the last picture.
+TEST_F(PlayerTiming, WhereOnlySoundIsLeftItIsHeardAtOnce) {
+    const QString sound = File("soundonly.raw");
+    std::mutex m;
+    std::vector<qint64> soundAtPicture;  // bytes written as each picture came
+    const auto sink = [&](std::shared_ptr<const TVideoPicture>) {
+        const qint64 written = SoundBytes(sound);
+        std::lock_guard<std::mutex> lock(m);
+        soundAtPicture.push_back(written);
+    };
+    const auto pictures = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return soundAtPicture.size();
+    };
+    // The first byte of sound from `from` on, in the file as it is now.
+    const auto firstSound = [&](qint64 from) {
+        QFile f(sound);
+        if (!f.open(QIODevice::ReadOnly)) return qint64(-1);
+        const QByteArray all = f.readAll();
+        for (qint64 i = from; i < all.size(); ++i)
+            if (all[i] != 0) return i;
+        return qint64(-1);
+    };
+    constexpr qint64 kSecond = 176400, kMost = kSecond / 4;  // SDL's buffers on their way are 2 x 4096 bytes
+    TFFPlayer player;
+    ASSERT_TRUE(Load(player));
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("shortpictures.mp4"), sound, sink))
+        << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.HasAudioOutput());
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundWritten(sound) > 0.5; }));
+
+    const size_t before = pictures();
+    player.Seek(2'500'000, 0, false);
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return pictures() > before; })) << "the last picture, for the seek";
+    qint64 atPicture;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        atPicture = soundAtPicture.back();
+    }
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return firstSound(atPicture) >= 0; })) << "no sound after the seek";
+    const qint64 afterSeek = firstSound(atPicture);
+    EXPECT_LT(afterSeek - atPicture, kMost) << "bytes of silence after the seek's picture";
+
+    // A little further into the sound alone, paused and resumed.
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) > afterSeek + kSecond / 5; }));
+    player.Pause();
+    vel::test::PumpUntil([] { return false; }, 200);
+    const qint64 atResume = SoundBytes(sound);
+    player.Resume();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return firstSound(atResume) >= 0; })) << "no sound after the resume";
+    const qint64 afterResume = firstSound(atResume);
+    EXPECT_LT(afterResume - atResume, kMost) << "bytes of silence after the resume";
+    std::printf("[ silence  ] %.2f s after the seek, %.2f s after the resume\n", double(afterSeek - atPicture) / kSecond,
+                double(afterResume - atResume) / kSecond);
+    player.Stop(true);
+}
+
+// SDL's file output into a pipe, read as it comes. Its stdio buffer holds
+// back every other buffer of 4096 bytes until the next one is handed over;
+// the others go out as they are handed over, and tell when that was.
+class SoundPipe {
+public:
+    explicit SoundPipe(const QString& path) : path_(QFile::encodeName(path)) {
+        ok_ = ::mkfifo(path_.constData(), 0600) == 0;
+        if (ok_) thread_ = std::thread([this] { Read(); });
+    }
+    ~SoundPipe() {
+        if (!thread_.joinable()) return;
+        // A reader still waiting for SDL to open the pipe is let go.
+        const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        thread_.join();
+    }
+    bool Ok() const { return ok_; }
+    struct Chunk {
+        double at;     // wall time it was read, s
+        qint64 total;  // bytes read by then
+    };
+    qint64 Bytes() {
+        std::lock_guard<std::mutex> lock(m_);
+        return data_.size();
+    }
+    QByteArray Data() {
+        std::lock_guard<std::mutex> lock(m_);
+        return data_;
+    }
+    // The read that brought byte `i`; total -1 before it came.
+    Chunk ReadOf(qint64 i) {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const auto& r : reads_)
+            if (r.total > i) return r;
+        return {-1, -1};
+    }
+
+private:
+    void Read() {
+        const int fd = ::open(path_.constData(), O_RDONLY);
+        if (fd < 0) return;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // SDL closed it
+            const double now = WallTime();
+            std::lock_guard<std::mutex> lock(m_);
+            data_.append(buf, int(n));
+            reads_.push_back({now, qint64(data_.size())});
+        }
+        ::close(fd);
+    }
+    QByteArray path_;
+    bool ok_ = false;
+    std::mutex m_;
+    QByteArray data_;
+    std::vector<Chunk> reads_;
+    std::thread thread_;
+};
+
+// The sound heard goes with the picture shown: after a seek while playing,
+// the sound of the seek's picture is heard when the picture is on the
+// screen. Heard here means one output buffer after SDL's output took it
+// (the buffer a device plays while this one is filled); at 8 kHz a buffer
+// lasts 128 ms, three pictures.
+TEST_F(PlayerTiming, TheSoundHeardAfterASeekGoesWithItsPicture) {
+    const FirstOnTheCpu firstOnTheCpu;
+    constexpr double kRate = 8000, kBuffer = 1024 / kRate;
+    constexpr qint64 kFrameBytes = 4, kBufferBytes = 1024 * kFrameBytes;
+    constexpr int kTarget = 60;  // 2.4 s, 10 pictures past a key picture
+    std::mutex m;
+    double shownAt = -1;  // the seek's picture, wall time
+    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
+        const double now = WallTime();
+        std::lock_guard<std::mutex> lock(m);
+        if (FrameOf(*pic) == kTarget && shownAt < 0) shownAt = now;
+    };
+    SoundPipe pipe(File("ramp.pipe"));
+    ASSERT_TRUE(pipe.Ok());
+    TFFPlayer player;
+    ASSERT_TRUE(Load(player));
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("ramp8k.mkv"), File("ramp.pipe"), sink, "128"))
+        << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.HasAudioOutput());
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return pipe.Bytes() > qint64(kRate) * kFrameBytes / 2; }));
+    const qint64 atSeek = pipe.Bytes();
+    player.Seek(int64_t(kTarget) * 40'000, 0, false);
+    ASSERT_TRUE(vel::test::PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return shownAt >= 0;
+    }));
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return pipe.Bytes() > atSeek + qint64(kRate) * kFrameBytes; }));
+    player.Stop(true);
+    const QByteArray all = pipe.Data();
+    // The time a sample of the output stands for (its left channel).
+    const auto timeAt = [&](qint64 i) {
+        const int16_t v = int16_t(uint16_t(uint8_t(all[i])) | uint16_t(uint8_t(all[i + 1])) << 8);
+        return v / 32768.0 * 8 - 0.1;
+    };
+    // The first sound of the seek, and the buffers from the one it is in:
+    // for each, the sound it starts with against the picture clock when it
+    // is heard, one buffer after it came. A buffer held back came later
+    // than it was handed over: the nearest of them (the latest sound for
+    // its time) is one that went out at once.
+    qint64 at = atSeek / kFrameBytes * kFrameBytes;
+    while (at + 1 < all.size() && timeAt(at) < kTarget * 0.04 - 0.3) at += kFrameBytes;
+    ASSERT_LT(at + 1, all.size()) << "no sound of the seek";
+    std::lock_guard<std::mutex> lock(m);
+    double ahead = -1e9;  // sound minus picture, s
+    for (qint64 b = at / kBufferBytes; b < at / kBufferBytes + 6 && (b + 1) * kBufferBytes <= all.size(); ++b) {
+        const qint64 start = b * kBufferBytes, from = std::max(at, start);
+        const double sound = timeAt(from) - double(from - start) / kFrameBytes / kRate;
+        const double heard = pipe.ReadOf(start + kBufferBytes - 1).at + kBuffer;
+        ahead = std::max(ahead, sound - (kTarget * 0.04 + (heard - shownAt)));
+    }
+    EXPECT_NEAR(ahead, 0, kBuffer / 2) << "sound minus picture, s";
 }

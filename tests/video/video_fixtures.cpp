@@ -57,13 +57,14 @@ QString FlatNumberedSource(int width, int height, int fps, double seconds) {
         .arg(seconds);
 }
 
-QString BlockNumberedSource(int width, int height, int fps, double seconds) {
+QString BlockNumberedSource(int width, int height, int fps, double seconds, int first) {
     return QStringLiteral("nullsrc=s=%1x%2:r=%3:d=%4,format=yuv420p,"
-                          "geq=lum='if(mod(floor(N/pow(2\\,floor(X*8/W)))\\,2)\\,235\\,16)':cb=128:cr=128")
+                          "geq=lum='if(mod(floor((N+%5)/pow(2\\,floor(X*8/W)))\\,2)\\,235\\,16)':cb=128:cr=128")
         .arg(width)
         .arg(height)
         .arg(fps)
-        .arg(seconds);
+        .arg(seconds)
+        .arg(first);
 }
 
 int FrameNumberOfBlocks(const unsigned char* bgra, int width, int height, int stride) {

@@ -22,8 +22,9 @@ int FrameNumberOfGrey(int grey);
 
 // Frames numbered in black and white blocks: eight blocks side by side,
 // block b white when bit b of the frame number is set (N < 256). The blocks
-// come through lossy codecs, 10-bit depths and any picture size.
-QString BlockNumberedSource(int width, int height, int fps, double seconds);
+// come through lossy codecs, 10-bit depths and any picture size. The
+// first frame is numbered `first`.
+QString BlockNumberedSource(int width, int height, int fps, double seconds, int first = 0);
 
 // Frame number of a shown BGRA picture of block numbered frames, read at the
 // centre of each block on the middle row.

@@ -10,6 +10,10 @@ namespace vel::video::play {
 
 namespace {
 
+// Gaps in the sound's time stamps up to this (s) are rounding, not holes.
+constexpr double kHoleMin = 0.005;
+constexpr double kNoHoleAbove = 10.0;
+
 // Decodes the next audio frame into abuf as signed 16-bit samples; false
 // when no data is waiting.
 bool AudioDecodeFrame(TVideoState* vs) {
@@ -39,22 +43,31 @@ bool AudioDecodeFrame(TVideoState* vs) {
                 vs->swrInFmt = f->format;
                 vs->swrInRate = f->sample_rate;
             }
+            // A hole in the time stamps (files joined without re-encoding,
+            // a microphone that dropped out) is played as silence of its
+            // length: played back to back, the sound and the clock the
+            // pictures follow would jump ahead. A step of 10 s and more is
+            // a break in the time stamps, not a hole.
+            const double hole = std::isnan(vs->audioClock) ? 0 : pts - vs->audioClock;
+            const int silence = hole > kHoleMin && hole < kNoHoleAbove ? int(std::lround(hole * vs->outRate)) : 0;
+            const size_t frameBytes = size_t(vs->outChannels) * 2;
             // Room for a rate correction of up to 10 %.
             const int outSamples =
                 int(int64_t(f->nb_samples) * vs->outRate / std::max(1, f->sample_rate) * 110 / 100) + 256;
-            vs->abuf.resize(size_t(outSamples) * size_t(vs->outChannels) * 2);
-            uint8_t* out[1] = {vs->abuf.data()};
+            vs->abuf.resize((size_t(silence) + size_t(outSamples)) * frameBytes);
+            std::memset(vs->abuf.data(), 0, size_t(silence) * frameBytes);
+            uint8_t* out[1] = {vs->abuf.data() + size_t(silence) * frameBytes};
             const int n = ff::swr_convert(vs->swr, out, outSamples, const_cast<const uint8_t**>(f->extended_data),
                                           f->nb_samples);
             const int rate = f->sample_rate, samples = f->nb_samples;
             ff::av_frame_unref(f);
             if (n < 0) continue;
-            vs->abuf.resize(size_t(n) * size_t(vs->outChannels) * 2);
+            vs->abuf.resize((size_t(silence) + size_t(n)) * frameBytes);
             vs->abufIndex = 0;
             vs->audioClock = pts + double(samples) / std::max(1, rate);
             if (vs->audioDisplay)
-                vs->audioDisplay->AddSamples(reinterpret_cast<const int16_t*>(vs->abuf.data()), n, vs->outChannels,
-                                             vs->outRate, vs->audioClock);
+                vs->audioDisplay->AddSamples(reinterpret_cast<const int16_t*>(vs->abuf.data()), silence + n,
+                                             vs->outChannels, vs->outRate, vs->audioClock);
             // Before the seek's target. With pictures, a frame that runs
             // into it is kept: the callback starts the sound with the picture.
             if ((vs->videoStream >= 0 ? vs->audioClock : pts + 0.02) < vs->seekMinPts) continue;
@@ -79,14 +92,25 @@ bool AudioDecodeFrame(TVideoState* vs) {
     }
 }
 
+// Whether every picture of this seek (or of the open) has been shown: the
+// pictures ended before the sound.
+bool PicturesOver(TVideoState* vs, int serial) {
+    if (vs->picturesEnded.load() != serial) return false;
+    std::lock_guard<std::mutex> lock(vs->pictMutex);
+    return std::none_of(vs->pictq.begin(), vs->pictq.end(),
+                        [&](const TVideoState::Picture& pic) { return pic.serial == serial; });
+}
+
 // How far the sound of time stamp pts, heard `ahead` s from now, is from
 // the picture then, in bytes of output: silence to play first (> 0) or
 // sound to leave out (< 0). 0 when there is no picture of this seek to
-// start with, or sound and picture are too far apart to belong together.
+// start with or none to come (the clock of the last one would keep the
+// sound back for nothing), or sound and picture are too far apart to
+// belong together.
 int64_t StartGap(TVideoState* vs, double pts, double ahead, int serial) {
     if (vs->videoStream < 0 || std::isnan(pts)) return 0;
     const double picture = vs->vidclk.Get(serial);
-    if (std::isnan(picture)) return 0;
+    if (std::isnan(picture) || PicturesOver(vs, serial)) return 0;
     const double gap = pts - (picture + ahead);
     if (std::fabs(gap) >= 10.0) return 0;
     return int64_t(std::llround(gap * vs->outRate)) * vs->outChannels * 2;

@@ -45,8 +45,11 @@ public:
         }
         if (std::isnan(timer_)) timer_ = now;
         timer_ += delay;
+        step_ = delay;
         return timer_;
     }
+    // How long after the picture before it the last one timed is due (s).
+    double Step() const { return step_; }
 
 private:
     // Pictures follow the sound within one frame's time (at least this, s);
@@ -58,6 +61,7 @@ private:
     double timer_ = NAN;    // wall time the last timed picture is due
     double lastPts_ = NAN;  // the last timed picture's
     double lastDelay_ = 0;  // its time after the one before
+    double step_ = 0;       // what it was given, after the sound
 };
 
 } // namespace vel::video

@@ -109,6 +109,15 @@ public:
     // there (null: the video's own size).
     std::shared_ptr<const TShownSize> ShownSize;
 
+    // Raised on the play thread, under its lock (it must not call the
+    // player), for each picture it came to once the next one was due
+    // already: how far (s) past its time it came to it, how long after the
+    // picture before it that time was, and whether it let it go. A player
+    // that wakes late, or whose decoder is late, comes to a picture timed
+    // a frame after the one before well past its time; one whose clock
+    // jumped ahead times the pictures to catch up all due at once.
+    std::function<void(int64_t pos, double late, double step, bool letGo)> OnLate;
+
     // Raised on the main thread.
     std::function<void(QObject* sender, int64_t duration, int width, int height, int& screenW, int& screenH)> OnFileOpen;
     std::function<void(QObject* sender, int64_t pos)> OnPosition;

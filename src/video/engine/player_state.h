@@ -100,6 +100,7 @@ struct TVideoState {
         int serial;
         double next = NAN;    // s, when the next picture is expected (its repeat count included)
         double target = NAN;  // wall time (s) it is due
+        double step = 0;      // s after the picture before it
     };
     std::mutex pictMutex;
     std::condition_variable_any pictCond;
@@ -134,6 +135,9 @@ struct TVideoState {
     bool eof = false;
     bool readError = false;
     bool videoDrained = false;
+    // The seek (serial) whose pictures have all been decoded: the input
+    // ended, only those queued are still to be shown.
+    std::atomic<int> picturesEnded{-1};
     bool endReported = false;
     std::atomic<int> serial{0};
 

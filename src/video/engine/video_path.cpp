@@ -42,6 +42,7 @@ void QueuePicture(TVideoState* vs, AVFrame* frame, double pts, double next, int 
     }
     TVideoState::Picture pic{frame, pts, serial, next};
     pic.target = DueTime(vs, pts, WallTime());
+    pic.step = vs->timer.Step();
     vs->pictq.push_back(pic);
 }
 
@@ -332,6 +333,7 @@ void VideoThread(TVideoState* vs) {
                 firstAfterSeek = false;
                 if (LandedAfterTarget(vs, serial, INFINITY)) continue;
             }
+            vs->picturesEnded = serial;
             if (held.frame) {
                 QueuePicture(vs, held.frame, held.pts, held.next, serial);
                 held.frame = nullptr;
@@ -363,7 +365,10 @@ void PlayLoop(TVideoState* vs) {
     // Under pictMutex.
     auto retime = [&](double now) {
         vs->timer.Restart(now, shownPts);
-        for (auto& queued : vs->pictq) queued.target = DueTime(vs, queued.pts, now);
+        for (auto& queued : vs->pictq) {
+            queued.target = DueTime(vs, queued.pts, now);
+            queued.step = vs->timer.Step();
+        }
     };
     while (!vs->abort) {
         bool showNow = false, paused, step, showPending, seeking;
@@ -372,7 +377,12 @@ void PlayLoop(TVideoState* vs) {
         TVideoState::Picture pic{};
         const double now = WallTime();
         // A video that gives no picture soon does not keep its sound back.
-        if (vs->soundHeld && now > vs->soundHeldUntil) vs->soundHeld = false;
+        // Under the lock a seek takes to hold the sound: a hold it makes
+        // meanwhile is its own, with its own time.
+        if (vs->soundHeld && now > vs->soundHeldUntil) {
+            std::lock_guard<std::mutex> lock(vs->pictMutex);
+            if (now > vs->soundHeldUntil) vs->soundHeld = false;
+        }
         {
             std::lock_guard<std::mutex> slock(vs->stateMutex);
             seeking = vs->seekReq;
@@ -412,7 +422,11 @@ void PlayLoop(TVideoState* vs) {
                             vs->pictq.size() > 1 ? vs->pictq[1].target : front.target + front.next - front.pts;
                         if (vs->audioOpen && now > next) {
                             vs->skip.Late();
-                            if (vs->pictq.size() > 1 || now > next + kLateDrop) {
+                            const bool drop = vs->pictq.size() > 1 || now > next + kLateDrop;
+                            if (p->OnLate)
+                                p->OnLate(int64_t(std::llround(front.pts * 1e6)) - vs->startTime, now - front.target,
+                                          front.step, drop);
+                            if (drop) {
                                 // Far behind with none after it: those to come are
                                 // timed from now. Timed from as far back, every one
                                 // of them would be dropped while the decoder cannot
