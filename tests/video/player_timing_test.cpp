@@ -272,6 +272,21 @@ void ExpectAllShown(const std::vector<int>& got, const std::vector<int>& want, L
                   << ", shown " << got.size();
 }
 
+// Pauses a playing player and resumes it: the 8 pictures after the one
+// shown last all come.
+void PauseAndResume(TFFPlayer& player, FrameLog& log, LateLog& late, double frame) {
+    const size_t lateBefore = late.Count();
+    player.Pause();
+    vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
+    const size_t paused = log.Count();
+    const int last = log.Frames().back();
+    player.Resume();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
+    const auto resumed = log.Frames(paused);
+    ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late, lateBefore,
+                   frame, "after a resume");
+}
+
 // Plays clip to its end with its sound in SDL's file output `sound`,
 // recording each picture shown and the sound written by then; `then` runs
 // in the player's thread after each. Empty when the clip does not open.
@@ -732,16 +747,7 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
             ASSERT_TRUE(
                 vel::test::PumpUntil([&] { return log.Count() > shownBefore; }, 20000, std::chrono::milliseconds(0)));
             std::this_thread::sleep_for(std::chrono::milliseconds(int(frame * 1000 * 3 / 4)));
-            const size_t lateBefore = late.Count();
-            player.Pause();
-            vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
-            const size_t paused = log.Count();
-            const int last = log.Frames().back();
-            player.Resume();
-            ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
-            const auto resumed = log.Frames(paused);
-            ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late,
-                           lateBefore, frame, "after a resume");
+            PauseAndResume(player, log, late, frame);
         }
         player.Stop(true);
         player.OnState = nullptr;
@@ -773,16 +779,7 @@ TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
             return std::find(f.begin(), f.end(), 45) != f.end();
         }, 20000, std::chrono::milliseconds(0)));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        const size_t lateBefore = late.Count();
-        player.Pause();
-        vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
-        const size_t paused = log.Count();
-        const int last = log.Frames().back();
-        player.Resume();
-        ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
-        const auto resumed = log.Frames(paused);
-        ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late, lateBefore,
-                       frame, "after a resume");
+        PauseAndResume(player, log, late, frame);
     }
     player.Stop(true);
 }
