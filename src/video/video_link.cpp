@@ -90,6 +90,7 @@ void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
 void VideoLink::Moved() {
     st_.VideoKeyStepReq = false;
     ++moves_;
+    edge_ = 0;
 }
 
 void VideoLink::Repaint() {
@@ -330,7 +331,10 @@ void VideoLink::ResetState() {
 void VideoLink::VideoFollowPlay() {
     if (st_.VideoDuration == 0 || !st_.VideoSynced || !VideoPageShown()) return;
     const long double playTm = s_.comparison.PlayTm;
-    if (!PlayTmInVideo(st_, playTm)) return;
+    if (!PlayTmInVideo(st_, playTm)) {
+        if (ClockRunning()) WaitAtEdge(playTm);
+        return;
+    }
     if (!ClockRunning()) {
         st_.VideoSeekPending = true;
         player_->Pause();
@@ -347,6 +351,18 @@ void VideoLink::VideoFollowPlay() {
     }
     Moved();
     player_->Resume();
+}
+
+// The play time runs outside the video: the video shows its picture nearest
+// to it, the first or the last, and waits there until the play time reaches
+// it (a video at its end is there already).
+void VideoLink::WaitAtEdge(long double playTm) {
+    if (st_.VideoEndPts < 0 || st_.VideoOfsPts > st_.VideoDuration) return;
+    const int edge = VideoPtsOf(st_, playTm) < 0 ? -1 : 1;
+    if (edge == edge_) return;
+    if (PlayerPlaying()) player_->Pause();
+    if (edge < 0 || !atEnd_) SeekPlayer(edge < 0 ? 0 : st_.VideoDuration, video::sfAny, false);
+    edge_ = edge;
 }
 
 bool VideoLink::VideoInRange() const {
@@ -472,10 +488,18 @@ void VideoLink::TimerVideoChkTimer() {
     }
     const RefLap lap = ReferenceLap();
     const long double playTm = s_.comparison.PlayTm;
+    if (!ClockRunning() || !lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
+        st_.VideoOfsPts > st_.VideoDuration)
+        return;
+    // Resumed outside its range the video would set the play time from its
+    // own picture: there it waits at its edge for the clock.
+    if (!PlayTmInVideo(st_, playTm)) {
+        WaitAtEdge(playTm);
+        return;
+    }
     // A video that played to its end stays paused until it is moved:
     // resumed there it would hold the play time at its last picture.
-    if (!atEnd_ && ClockRunning() && lap.Active && st_.VideoSynced && VideoPageShown() && st_.VideoEndPts >= 0 &&
-        st_.VideoOfsPts <= st_.VideoDuration && playTm > 0 && playTm < lap.EndSec) {
+    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec) {
         Moved();
         player_->Resume();
     }

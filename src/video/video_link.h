@@ -116,6 +116,7 @@ private:
     void SeekPlayer(int64_t pts, int flags, bool wait);
     // The link played, stepped or moved the video.
     void Moved();
+    void WaitAtEdge(long double playTm);
 
     Session& s_;
     Prompts& prompts_;
@@ -126,6 +127,7 @@ private:
     bool firstSeekSent_ = false;  // since the open
     int moves_ = 0;               // counts Moved()
     int waitsForPicture_ = 0;     // video timer rounds a step's or seek's picture has been waited for
+    int edge_ = 0;                // -1, 1: waits at its first or last picture, not moved since
 };
 
 } // namespace vel

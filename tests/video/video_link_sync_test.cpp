@@ -220,6 +220,40 @@ TEST_F(VideoLinkSync, AVideoAtItsEndIsNotResumedUntilMoved) {
     EXPECT_TRUE(player->calls.contains("Resume"));
 }
 
+// A video that starts 3 s into the lap and ends 1 s before its end: while
+// the clock runs outside it, the video waits on its nearest picture, also
+// through the check timer; the tick that reaches its start stops the cursor
+// at the first picture's time and lets the video play on from there.
+TEST_F(VideoLinkSync, AVideoInsideTheLapWaitsAtItsEdgesForTheClock) {
+    Show(10);
+    player->duration = 6'000'000;
+    OpenAndSync(3, 0);
+    ASSERT_EQ(link.VideoOfsPts(), -3'000'000);
+    player->pts = 2'000'000;  // left elsewhere
+    s.comparison.PlayTm = 0;
+    player->calls.clear();
+    play.SpeedButtonPlayClick();
+    EXPECT_EQ(player->calls, QStringList{"Seek 0 4"}) << player->calls.join(", ").toStdString();
+    player->pts = 0;
+    clock.Advance(2.9);
+    play.Timer1Timer();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 0 4"}) << "before the video nothing else: " << player->calls.join(", ").toStdString();
+    clock.Advance(0.2);
+    play.Timer1Timer();
+    EXPECT_EQ(s.comparison.PlayTm, 3.0L);
+    EXPECT_EQ(player->calls, (QStringList{"Seek 0 4", "Resume"})) << player->calls.join(", ").toStdString();
+    play.SpeedButtonPlayClick();
+
+    // Played from after its end: its last picture waits.
+    player->pts = 2'000'000;
+    s.comparison.PlayTm = 9.5L;
+    player->calls.clear();
+    play.SpeedButtonPlayClick();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 6000000 4"}) << player->calls.join(", ").toStdString();
+}
+
 // The bar's fill for any duration, also below 0.1 s, stays in its frame.
 TEST(VideoBar, FillCoversThePlayedPartForAnyDuration) {
     struct Case {
