@@ -123,8 +123,11 @@ void PlayClock::SpeedButtonPlayClick() {
 void PlayClock::SpeedButtonFWDClick() {
     if (!RefActive()) return;
     Comparison& cmp = s_.comparison;
+    // From a picture of the video the step shows its next picture, also
+    // when the step's own time lies past the video's end.
+    const bool fromVideo = video_.VideoInRange();
     cmp.PlayTm += FrameStep(s_.graphView.Speed);
-    if (video_.VideoInRange()) {
+    if (fromVideo || video_.VideoInRange()) {
         video_.VideoStepFwd();
         return;
     }

@@ -242,6 +242,28 @@ TEST_F(Player, AStepAskedForDuringAStepIsKept) {
     EXPECT_EQ(positionAsShown, (std::vector<int64_t>{40000, 80000}));
 }
 
+// Steps asked for at the picture before the last show the last picture
+// once; a step with no picture to come ends at once, with nothing pending.
+TEST_F(Player, StepsStopAtTheLastPictureWhichIsShown) {
+    Recorder r;
+    ASSERT_TRUE(LoadPlayerLibs(r.player));
+    ASSERT_TRUE(r.player.Open(File("gop.mkv"), r.Sink(), true));
+    ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+    r.player.Seek(48 * 40000, sfBackward, true);
+    ASSERT_EQ(r.Frames().back(), 48);
+    const size_t from = r.Frames().size();
+    for (int i = 0; i < 3; ++i) r.player.StepToNextFrame();
+    ASSERT_TRUE(r.WaitFor([&] { return !r.player.MovePending(); })) << "steps past the last picture";
+    EXPECT_EQ(r.Frames().size(), from + 1);
+    EXPECT_EQ(r.Frames().back(), 49);
+    EXPECT_EQ(r.player.CurrentPTS(), 49 * 40000);
+    r.player.StepToNextFrame();
+    ASSERT_TRUE(r.WaitFor([&] { return !r.player.MovePending(); })) << "a step from the last picture";
+    EXPECT_EQ(r.Frames().size(), from + 1);
+    EXPECT_TRUE(r.player.Paused());
+    r.player.Stop(true);
+}
+
 // Steps following each other post one step state; a resume ends the
 // stepping, so the next step is posted again.
 TEST_F(Player, StepsInARowPostTheStepStateOnce) {

@@ -1,7 +1,11 @@
 #pragma once
 // A scripted player behind the link's player interface.
 #include <QStringList>
+#include <ostream>
 #include "video/video_player.h"
+
+// The calls a test expects, readable when they differ.
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(", ").toStdString() << '}'; }
 
 namespace vel::test {
 
@@ -12,6 +16,7 @@ public:
     int64_t duration = 100'000'000, pts = 0;
     TPlayState state = TPlayState::psStop;
     bool paused = true;
+    bool movePending = false;
     bool AVLibLoaded() const override { return libs; }
     bool LoadAVLib(const QString&) override { return libs; }
     bool Open(const QString& f, bool) override {
@@ -29,6 +34,7 @@ public:
     void StepToNextFrame() override { calls << "Step"; }
     void Seek(int64_t p, int flags, bool) override { calls << QString("Seek %1 %2").arg(p).arg(flags); }
     bool Paused() const override { return paused; }
+    bool MovePending() const override { return movePending; }
     int64_t CurrentPTS() const override { return pts; }
     TPlayState PlayState() const override { return state; }
 };

@@ -254,6 +254,76 @@ TEST_F(VideoLinkSync, AVideoInsideTheLapWaitsAtItsEdgesForTheClock) {
     EXPECT_EQ(player->calls, QStringList{"Seek 6000000 4"}) << player->calls.join(", ").toStdString();
 }
 
+// Forward steps in synced mode, one picture each, stop at the stop point
+// (the lap's end) and at the video's last picture, which is shown: asked for
+// before the earlier steps' pictures have come, each goes on from the
+// picture the one before showed. At the last picture the cursor moves on.
+TEST_F(VideoLinkSync, StepsStopAtTheStopPointAndAtTheLastPicture) {
+    const auto picture = [](int n) { return (int64_t(n) * 1'000'000 + 15) / 30; };  // 30 a second
+    Show(5);
+    player->duration = 6'000'000;  // pictures 0..179
+    OpenAndSync(0, 0);
+    ASSERT_EQ(link.VideoEndPts(), 5'000'000);  // picture 150
+    player->pts = picture(148);
+    s.comparison.PlayTm = 148 / 30.0L;
+    player->calls.clear();
+    for (int i = 0; i < 4; ++i) {
+        play.SpeedButtonFWDClick();
+        player->movePending = true;  // its picture is still to come
+    }
+    // The pictures come one by one.
+    for (int n : {149, 150}) {
+        player->pts = picture(n);
+        player->movePending = false;
+        link.FFPlayerPosition(player->pts);
+    }
+    EXPECT_EQ(player->calls, (QStringList{"Step", "Step"}));
+    link.TimerVideoTimer();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
+
+    // A lap longer than the video: F from picture 178 shows 179 and the
+    // cursor takes its time; from there, at the video's end, F moves the
+    // cursor on.
+    Show(10);
+    link.CalVideoRange();
+    ASSERT_EQ(link.VideoEndPts(), 6'000'000);
+    player->pts = picture(178);
+    s.comparison.PlayTm = 178 / 30.0L;
+    player->calls.clear();
+    play.SpeedButtonFWDClick();
+    EXPECT_EQ(player->calls, QStringList{"Step"}) << "F from picture 178";
+    player->pts = picture(179);
+    link.FFPlayerPosition(player->pts);
+    link.FFPlayerState(TPlayState::psEnd);
+    link.TimerVideoTimer();
+    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0, 1e-6);
+    player->calls.clear();
+    const int drawnBefore = drawn;
+    play.SpeedButtonFWDClick();
+    EXPECT_FALSE(player->calls.contains("Step"));
+    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.1, 1e-6);
+    EXPECT_EQ(drawn, drawnBefore + 1);
+}
+
+// A wait for a step's picture that never came is not carried over to the
+// next video: its first step's picture is waited for as long.
+TEST_F(VideoLinkSync, TheWaitForAStepsPictureStartsAfreshWithEachVideo) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);
+    link.VideoStepFwd();
+    player->movePending = true;  // the picture never comes
+    for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
+    ASSERT_TRUE(link.state().VideoSeekPending);
+    link.SpeedButtonClrVideoClick();
+    player->movePending = false;
+    OpenAndSync(10, 30'000'000);
+    link.VideoStepFwd();
+    player->movePending = true;
+    for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
+    EXPECT_TRUE(link.state().VideoSeekPending) << "still waiting for the picture";
+}
+
 // The bar's fill for any duration, also below 0.1 s, stays in its frame.
 TEST(VideoBar, FillCoversThePlayedPartForAnyDuration) {
     struct Case {

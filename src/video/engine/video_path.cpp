@@ -508,9 +508,10 @@ void PlayLoop(TVideoState* vs) {
             }
             // A seek that yields no picture at all (an empty or unreadable
             // stream) still ends its wait, also while paused sound holds back
-            // the end.
-            if (noPicture && vs->showPending) {
+            // the end; so does a step past the last picture.
+            if (noPicture && (vs->showPending || vs->steps > 0)) {
                 vs->showPending = false;
+                vs->steps = 0;
                 vs->stateCond.notify_all();
             }
             if (noPicture && !vs->endReported && (vs->audioStream < 0 || vs->audioq.Count() == 0)) {
