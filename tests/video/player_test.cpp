@@ -219,6 +219,29 @@ TEST_F(Player, PausedOpenStepsAndSeeksToExactFrames) {
     EXPECT_EQ(r.Count(TPlayState::psEnd), 2);
 }
 
+// A paused open reports its pause before its first position: whoever sees
+// that position sees the player paused, never the play state the open
+// posts first.
+TEST_F(Player, APausedOpenReportsItsPauseBeforeItsFirstPosition) {
+    Recorder r;
+    std::vector<TPlayState> statesAtFirst;
+    TPlayState stateAtFirst = TPlayState::psStop;
+    r.player.OnPosition = [&](QObject*, int64_t p) {
+        if (r.positions.empty()) {
+            statesAtFirst = r.states;
+            stateAtFirst = r.player.PlayState();
+        }
+        r.positions.push_back(p);
+    };
+    ASSERT_TRUE(LoadPlayerLibs(r.player));
+    ASSERT_TRUE(r.player.Open(File("gop.mkv"), r.Sink(), true));
+    ASSERT_TRUE(r.WaitFor([&] { return !r.positions.empty() && r.Count(TPlayState::psPause) > 0; }));
+    EXPECT_EQ(statesAtFirst, (std::vector<TPlayState>{TPlayState::psPlay, TPlayState::psPause}));
+    EXPECT_EQ(stateAtFirst, TPlayState::psPause);
+    EXPECT_EQ(r.positions.front(), 0);
+    r.player.Stop(true);
+}
+
 // A step asked for while the picture of the one before is still being shown
 // (a key held down) is a step of its own, not lost when that picture is done;
 // and the player's position is already that picture's.

@@ -17,15 +17,30 @@ public:
     TPlayState state = TPlayState::psStop;
     bool paused = true;
     bool movePending = false;
+    bool opening = false;  // no picture since the open
     bool AVLibLoaded() const override { return libs; }
     bool LoadAVLib(const QString&) override { return libs; }
+    // Paused, it reports play until its first picture, as the engine does.
     bool Open(const QString& f, bool) override {
         calls << "Open " + f;
         if (!openOk) return false;
         if (onFileOpen) onFileOpen(duration);
-        state = TPlayState::psPause;
+        state = TPlayState::psPlay;
         paused = true;
+        opening = true;
+        if (onState) onState(state);
         return true;
+    }
+    // A picture at p is shown; the first after the open reports the pause
+    // before its position.
+    void Picture(int64_t p) {
+        pts = p;
+        if (opening && paused) {
+            state = TPlayState::psPause;
+            if (onState) onState(state);
+        }
+        opening = false;
+        if (onPosition) onPosition(p);
     }
     void Stop(bool) override { calls << "Stop"; state = TPlayState::psStop; }
     void Pause() override { calls << "Pause"; paused = true; state = TPlayState::psPause; }

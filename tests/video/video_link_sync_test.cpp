@@ -57,7 +57,7 @@ struct VideoLinkSync : ::testing::Test {
         prompts.openResults.push_back({video});
         link.SpeedButtonOpenVideoClick();
         ASSERT_EQ(link.VideoDuration(), player->duration);
-        player->pts = pts;
+        player->Picture(pts);
         s.comparison.PlayTm = t;
         link.SpeedButtonSetStaClick();
         ASSERT_TRUE(link.VideoSynced());
@@ -395,9 +395,8 @@ TEST_F(VideoLinkSync, KeyStepIsMeasuredAfterTheFirstSeekAndNeverBelow330ms) {
         prompts.openResults.push_back({dir.filePath("x.mp4")});
         link.SpeedButtonOpenVideoClick();
         ASSERT_EQ(link.state().VideoKeyStep, 1'000'000);
-        player->pts = 0;
         player->calls.clear();
-        link.FFPlayerPosition(0);  // the first picture: the first seek follows
+        player->Picture(0);  // the first picture: the first seek follows
         QElapsedTimer t;
         t.start();
         while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
@@ -421,7 +420,7 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
     } cases[] = {
         {"played and paused", BeforeFirstReport, [&] {
              link.SpeedButtonPauseVideoClick();
-             link.FFPlayerPosition(0);  // the open's picture, reported while playing
+             player->Picture(0);  // the open's picture, reported while playing
              link.SpeedButtonPauseVideoClick();
          }},
         {"played and paused", BeforeFirstSeeksPicture, [&] {
@@ -445,7 +444,7 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
         player->pts = 0;
         player->calls.clear();
         if (c.when == BeforeFirstReport) c.move();
-        link.FFPlayerPosition(0);
+        player->Picture(0);
         if (c.when == BeforeFirstSeeksPicture) {
             // The first seek, on its timer (the limit only guards against a hang).
             QElapsedTimer t;

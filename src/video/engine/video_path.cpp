@@ -470,12 +470,13 @@ void PlayLoop(TVideoState* vs) {
                 }
                 vs->stateCond.notify_all();
             }
+            // A paused open is paused by the time its first position is seen.
+            if (pauseAfter) p->PostState(TPlayState::psPause);
             if (vs->duration > 0 && pos > vs->duration) pos = vs->duration;
             if (lastPos == NoTime || std::llabs(pos - lastPos) > 10000) {
                 lastPos = pos;
                 p->PushPosition(pos);
             }
-            if (pauseAfter) p->PostState(TPlayState::psPause);
             continue;
         }
         if (vs->videoStream < 0 && vs->audioOpen) {
