@@ -427,8 +427,9 @@ bool VideoLink::StepOn() {
     if (atEnd_ || cur >= st_.VideoEndPts) return false;
     Moved();
     stepFrom_ = cur;
-    player_->StepToNextFrame();
+    // Set first: the step's state and position may be raised inside the call.
     st_.VideoSeekPending = true;
+    player_->StepToNextFrame();
     StartTimerVideo(kPictureLookMs);
     return true;
 }

@@ -219,6 +219,25 @@ TEST_F(Player, PausedOpenStepsAndSeeksToExactFrames) {
     EXPECT_EQ(r.Count(TPlayState::psEnd), 2);
 }
 
+// A state posted on the main thread is raised there at once, but what the
+// player's threads queue meanwhile is raised from the main loop: no event
+// handler runs inside the call that posted the state.
+TEST(PlayerEvents, AStatePostedOnTheMainThreadRaisesOnlyItselfInTheCall) {
+    TFFPlayer player;
+    bool inCall = false;
+    std::vector<bool> positionsInCall;
+    player.OnState = [&](QObject*, TPlayState) {
+        // The play thread shows a picture meanwhile.
+        std::thread([&] { player.PushPosition(40000); }).join();
+    };
+    player.OnPosition = [&](QObject*, int64_t) { positionsInCall.push_back(inCall); };
+    inCall = true;
+    player.PostState(TPlayState::psStep);
+    inCall = false;
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return !positionsInCall.empty(); }));
+    EXPECT_EQ(positionsInCall, std::vector<bool>{false});
+}
+
 // A paused open reports its pause before its first position: whoever sees
 // that position sees the player paused, never the play state the open
 // posts first.

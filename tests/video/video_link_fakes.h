@@ -46,7 +46,18 @@ public:
     void Pause() override { calls << "Pause"; paused = true; state = TPlayState::psPause; }
     void Resume() override { calls << "Resume"; paused = false; state = TPlayState::psResume; }
     void TogglePause() override { paused ? Resume() : Pause(); }
-    void StepToNextFrame() override { calls << "Step"; }
+    // With stepsAtOnce a step shows the next picture (33,333 us on) at once,
+    // raising the step state and the position from inside the call, as a
+    // player delivering its queued events there does.
+    bool stepsAtOnce = false;
+    void StepToNextFrame() override {
+        calls << "Step";
+        if (!stepsAtOnce) return;
+        state = TPlayState::psStep;
+        if (onState) onState(state);
+        pts += 33'333;
+        if (onPosition) onPosition(pts);
+    }
     void Seek(int64_t p, int flags, bool) override { calls << QString("Seek %1 %2").arg(p).arg(flags); }
     bool Paused() const override { return paused; }
     bool MovePending() const override { return movePending; }

@@ -306,6 +306,21 @@ TEST_F(VideoLinkSync, StepsStopAtTheStopPointAndAtTheLastPicture) {
     EXPECT_EQ(drawn, drawnBefore + 1);
 }
 
+// A step whose state and position are raised from inside the step call:
+// the cursor still takes the time of the step's picture.
+TEST_F(VideoLinkSync, CursorFollowsAStepWhoseEventsComeInsideTheCall) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    player->stepsAtOnce = true;
+    play.SpeedButtonFWDClick();
+    ASSERT_EQ(player->pts, 30'033'333);
+    QElapsedTimer t;  // the limit only guards against a hang
+    t.start();
+    while (link.state().VideoSeekPending && t.elapsed() < 20000) QCoreApplication::processEvents();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_NEAR(double(s.comparison.PlayTm), 10.033333, 1e-9);
+}
+
 // A wait for a step's picture that never came is not carried over to the
 // next video: its first step's picture is waited for as long.
 TEST_F(VideoLinkSync, TheWaitForAStepsPictureStartsAfreshWithEachVideo) {
