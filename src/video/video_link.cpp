@@ -23,6 +23,12 @@ QString VideoFilter() {
 
 QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath() + QLatin1Char('/'); }
 
+// The cursor waits for a step's or seek's picture by looking again every
+// kPictureLookMs, kPictureLooks times at most (about 5 s): a picture that
+// never comes is not waited for longer.
+constexpr int kPictureLookMs = 66;
+constexpr int kPictureLooks = 75;
+
 } // namespace
 
 VideoLink::VideoLink(Session& session, Prompts& prompts, std::unique_ptr<VideoPlayer> player)
@@ -81,6 +87,7 @@ void VideoLink::StartTimerVideo(int ms) {
 void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
     Moved();
     atEnd_ = false;
+    stepsAhead_ = 0;
     player_->Seek(pts, flags, wait);
 }
 
@@ -90,6 +97,7 @@ void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
 void VideoLink::Moved() {
     st_.VideoKeyStepReq = false;
     ++moves_;
+    edge_ = 0;
 }
 
 void VideoLink::Repaint() {
@@ -107,6 +115,8 @@ bool VideoLink::OpenFile(const QString& path) {
     player_->SetPictureParams(VideoBright, VideoContrast, VideoHue, VideoSat);
     ++generation_;
     atEnd_ = false;
+    stepsAhead_ = 0;
+    waitsForPicture_ = 0;
     if (!player_->Open(path, true)) return false;
     firstSeekSent_ = false;
     st_.VideoFirstSeekReq = true;
@@ -197,6 +207,8 @@ void VideoLink::SpeedButtonClrVideoClick() {
     TimerVideoChk->stop();
     TimerVideo->stop();
     st_.VideoSeekPending = false;
+    stepsAhead_ = 0;
+    waitsForPicture_ = 0;
     st_.VideoSynced = false;
     player_->Stop(true);
     ClrVideoSync();
@@ -330,12 +342,16 @@ void VideoLink::ResetState() {
 void VideoLink::VideoFollowPlay() {
     if (st_.VideoDuration == 0 || !st_.VideoSynced || !VideoPageShown()) return;
     const long double playTm = s_.comparison.PlayTm;
-    if (!PlayTmInVideo(st_, playTm)) return;
+    if (!PlayTmInVideo(st_, playTm)) {
+        if (ClockRunning()) WaitAtEdge(playTm);
+        return;
+    }
     if (!ClockRunning()) {
         st_.VideoSeekPending = true;
         player_->Pause();
         return;
     }
+    stepsAhead_ = 0;
     // The video plays only at x1.
     if (forceX1) forceX1();
     if (playTm != 0) {
@@ -347,6 +363,18 @@ void VideoLink::VideoFollowPlay() {
     }
     Moved();
     player_->Resume();
+}
+
+// The play time runs outside the video: the video shows its picture nearest
+// to it, the first or the last, and waits there until the play time reaches
+// it (a video at its end is there already).
+void VideoLink::WaitAtEdge(long double playTm) {
+    if (st_.VideoEndPts < 0 || st_.VideoOfsPts > st_.VideoDuration) return;
+    const int edge = VideoPtsOf(st_, playTm) < 0 ? -1 : 1;
+    if (edge == edge_) return;
+    if (PlayerPlaying()) player_->Pause();
+    if (edge < 0 || !atEnd_) SeekPlayer(edge < 0 ? 0 : st_.VideoDuration, video::sfAny, false);
+    edge_ = edge;
 }
 
 bool VideoLink::VideoInRange() const {
@@ -380,12 +408,37 @@ void VideoLink::VideoStepBack() {
     st_.VideoSeekPending = true;
 }
 
+// Steps go one at a time: whether the next one is due is told by the
+// picture the one before showed. Those asked for meanwhile wait their turn.
 void VideoLink::VideoStepFwd() {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
-    if (player_->CurrentPTS() >= st_.VideoEndPts) return;
+    if (stepsAhead_ > 0 || player_->MovePending()) {
+        ++stepsAhead_;
+        return;
+    }
+    if (StepOn()) return;
+    // At the stop point or the video's last picture the video stays and the
+    // cursor takes the step's own time.
+    if (drawCurSec) drawCurSec();
+}
+
+bool VideoLink::StepOn() {
+    const int64_t cur = player_->CurrentPTS();
+    if (atEnd_ || cur >= st_.VideoEndPts) return false;
     Moved();
-    player_->StepToNextFrame();
+    stepFrom_ = cur;
+    // Set first: the step's state and position may be raised inside the call.
     st_.VideoSeekPending = true;
+    player_->StepToNextFrame();
+    StartTimerVideo(kPictureLookMs);
+    return true;
+}
+
+// The next step waiting, once the picture asked for before it came.
+void VideoLink::NextStep() {
+    if (stepsAhead_ == 0 || player_->MovePending()) return;
+    --stepsAhead_;
+    if (!StepOn()) stepsAhead_ = 0;
 }
 
 // --- events and timers ---
@@ -401,6 +454,7 @@ void VideoLink::FFPlayerPosition(int64_t pos) {
     if (setPtsText)
         setPtsText(QString::asprintf("%.2f / %.2f sec", st_.VideoShownPts / 1000000.0, st_.VideoDuration / 1000000.0));
     if (!PlayerPlaying()) {
+        NextStep();
         if (st_.VideoSeekPending) StartTimerVideo(264);
         if (st_.VideoFirstSeekReq) {
             st_.VideoFirstSeekReq = false;
@@ -428,7 +482,7 @@ void VideoLink::FFPlayerPosition(int64_t pos) {
 void VideoLink::FFPlayerState(TPlayState state) {
     if ((state == TPlayState::psPause || state == TPlayState::psStep) && st_.VideoSeekPending &&
         player_->PlayState() != TPlayState::psPlay)
-        StartTimerVideo(66);
+        StartTimerVideo(kPictureLookMs);
     // Stopped: the panel shows itself again, not the last picture.
     if (state == TPlayState::psStop && clearPicture) clearPicture();
     if (state == TPlayState::psEnd) {
@@ -445,11 +499,17 @@ void VideoLink::TimerVideoTimer() {
     // take longer than the wait): the cursor waits for it, looking again
     // shortly (its position event also starts the timer again); a picture
     // that never comes (past the end) is not waited for past a few seconds.
-    if (player_->MovePending() && ++waitsForPicture_ < 75) {
-        StartTimerVideo(66);
+    if (player_->MovePending() && ++waitsForPicture_ < kPictureLooks) {
+        StartTimerVideo(kPictureLookMs);
         return;
     }
     waitsForPicture_ = 0;
+    // A step that showed its picture: the next one waiting goes on from it.
+    if (stepsAhead_ > 0 && !player_->MovePending() && player_->CurrentPTS() != stepFrom_) {
+        NextStep();
+        if (stepsAhead_ > 0 || player_->MovePending()) return;
+    }
+    stepsAhead_ = 0;
     st_.VideoSeekPending = false;
     if (st_.VideoDuration == 0) return;
     const int64_t cur = player_->CurrentPTS();
@@ -472,10 +532,18 @@ void VideoLink::TimerVideoChkTimer() {
     }
     const RefLap lap = ReferenceLap();
     const long double playTm = s_.comparison.PlayTm;
+    if (!ClockRunning() || !lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
+        st_.VideoOfsPts > st_.VideoDuration)
+        return;
+    // Resumed outside its range the video would set the play time from its
+    // own picture: there it waits at its edge for the clock.
+    if (!PlayTmInVideo(st_, playTm)) {
+        WaitAtEdge(playTm);
+        return;
+    }
     // A video that played to its end stays paused until it is moved:
     // resumed there it would hold the play time at its last picture.
-    if (!atEnd_ && ClockRunning() && lap.Active && st_.VideoSynced && VideoPageShown() && st_.VideoEndPts >= 0 &&
-        st_.VideoOfsPts <= st_.VideoDuration && playTm > 0 && playTm < lap.EndSec) {
+    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec) {
         Moved();
         player_->Resume();
     }

@@ -116,6 +116,10 @@ private:
     void SeekPlayer(int64_t pts, int flags, bool wait);
     // The link played, stepped or moved the video.
     void Moved();
+    void WaitAtEdge(long double playTm);
+    // A forward step of the video, unless it is at the stop point or its end.
+    bool StepOn();
+    void NextStep();
 
     Session& s_;
     Prompts& prompts_;
@@ -126,6 +130,9 @@ private:
     bool firstSeekSent_ = false;  // since the open
     int moves_ = 0;               // counts Moved()
     int waitsForPicture_ = 0;     // video timer rounds a step's or seek's picture has been waited for
+    int edge_ = 0;                // -1, 1: waits at its first or last picture, not moved since
+    int stepsAhead_ = 0;          // forward steps asked for while a picture was still to come
+    int64_t stepFrom_ = -1;       // the position the last step went from
 };
 
 } // namespace vel

@@ -24,7 +24,7 @@ public:
     virtual void Seek(int64_t pts, int flags, bool waitForSeekEnd) = 0;
     virtual bool Paused() const = 0;
     // A seek or step asked for whose picture is not shown yet.
-    virtual bool MovePending() const { return false; }
+    virtual bool MovePending() const = 0;
     virtual int64_t CurrentPTS() const = 0;
     virtual TPlayState PlayState() const = 0;
     // Picture corrections the filters read on every picture.

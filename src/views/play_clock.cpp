@@ -1,5 +1,6 @@
 #include "views/play_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QTimer>
 #include "analysis/cursor_values.h"
@@ -25,6 +26,14 @@ bool AllLapsPassAllLines(const LoadedLaps& laps, const Comparison& cmp, int sect
 long double AlignTime(const Comparison& cmp) {
     const int sel = cmp.SelSect;
     return sel >= 1 && sel <= SectArrNum ? cmp.DispSlot[0].SectStaSec[sel - 1] : 0;
+}
+
+// The first play time whose video time is not before the video's first
+// picture, for a video time ofs (< 0) of play time 0.
+long double VideoStartTime(long long ofs) {
+    long double t = -ofs / 1e6L;
+    while (ofs + static_cast<long long>(std::trunc(t * 1e6L)) < 0) t = std::nextafter(t, HUGE_VALL);
+    return t;
 }
 
 } // namespace
@@ -72,18 +81,34 @@ void PlayClock::Timer1Timer() {
     const long long end = video_.VideoEndPts();
     const long long dur = video_.VideoDuration();
     const long long pts = video_.CurrentPts();
-    if (s_.graphView.Page == InnerPage::Video && dur > 0 && video_.VideoSynced() && end > 0 && ofs < dur &&
-        !video_.Paused() && pts >= ofs && pts <= end)
+    const bool videoDrives =
+        s_.graphView.Page == InnerPage::Video && dur > 0 && video_.VideoSynced() && end > 0 && ofs < dur;
+    bool videoReached = false;
+    if (videoDrives && !video_.Paused() && pts >= ofs && pts <= end) {
         cmp.PlayTm = (pts - ofs) / 1e6L;
-    else
+    } else {
+        const long double before = cmp.PlayTm;
         cmp.PlayTm += dt * TickMultiplier(s_.graphView.Speed);
+        // A video that starts after the lap start waits on its first picture:
+        // the cursor stops at that picture's time and the video plays on
+        // from there.
+        if (videoDrives && ofs < 0 && video_.Paused()) {
+            const long double start = VideoStartTime(ofs);
+            if (before < start && cmp.PlayTm >= start) {
+                cmp.PlayTm = start;
+                videoReached = true;
+            }
+        }
+    }
     if (cmp.PlayTm < 0) cmp.PlayTm = 0;
     if (cmp.PlayTm > cmp.DispLapSec) {
         cmp.PlayTm = cmp.DispLapSec;
         Stop();
         video_.VideoFollowPlay();
+        videoReached = false;
     }
     RefreshChain(s_.loadedLaps, cmp, graphs_, PlayEntry::PlaybackTick);
+    if (videoReached) video_.VideoFollowPlay();
 }
 
 void PlayClock::SpeedButtonPlayClick() {
@@ -98,8 +123,11 @@ void PlayClock::SpeedButtonPlayClick() {
 void PlayClock::SpeedButtonFWDClick() {
     if (!RefActive()) return;
     Comparison& cmp = s_.comparison;
+    // From a picture of the video the step shows its next picture, also
+    // when the step's own time lies past the video's end.
+    const bool fromVideo = video_.VideoInRange();
     cmp.PlayTm += FrameStep(s_.graphView.Speed);
-    if (video_.VideoInRange()) {
+    if (fromVideo || video_.VideoInRange()) {
         video_.VideoStepFwd();
         return;
     }
@@ -124,7 +152,9 @@ void PlayClock::SpeedButtonBWDClick() {
 
 void PlayClock::SeekVideoToPlayTime() {
     if (!video_.VideoSynced()) return;
-    const long long target = video_.VideoOfsPts() + static_cast<long long>(std::trunc(s_.comparison.PlayTm * 1e6L));
+    long long target = video_.VideoOfsPts() + static_cast<long long>(std::trunc(s_.comparison.PlayTm * 1e6L));
+    // Outside the video its nearest picture shows, the first or the last.
+    if (video_.VideoEndPts() >= 0) target = std::clamp(target, 0LL, video_.VideoDuration());
     if (target >= 0 && target <= video_.VideoDuration()) video_.Seek(target, sfAny, false);
 }
 

@@ -219,6 +219,48 @@ TEST_F(Player, PausedOpenStepsAndSeeksToExactFrames) {
     EXPECT_EQ(r.Count(TPlayState::psEnd), 2);
 }
 
+// A state posted on the main thread is raised there at once, but what the
+// player's threads queue meanwhile is raised from the main loop: no event
+// handler runs inside the call that posted the state.
+TEST(PlayerEvents, AStatePostedOnTheMainThreadRaisesOnlyItselfInTheCall) {
+    TFFPlayer player;
+    bool inCall = false;
+    std::vector<bool> positionsInCall;
+    player.OnState = [&](QObject*, TPlayState) {
+        // The play thread shows a picture meanwhile.
+        std::thread([&] { player.PushPosition(40000); }).join();
+    };
+    player.OnPosition = [&](QObject*, int64_t) { positionsInCall.push_back(inCall); };
+    inCall = true;
+    player.PostState(TPlayState::psStep);
+    inCall = false;
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return !positionsInCall.empty(); }));
+    EXPECT_EQ(positionsInCall, std::vector<bool>{false});
+}
+
+// A paused open reports its pause before its first position: whoever sees
+// that position sees the player paused, never the play state the open
+// posts first.
+TEST_F(Player, APausedOpenReportsItsPauseBeforeItsFirstPosition) {
+    Recorder r;
+    std::vector<TPlayState> statesAtFirst;
+    TPlayState stateAtFirst = TPlayState::psStop;
+    r.player.OnPosition = [&](QObject*, int64_t p) {
+        if (r.positions.empty()) {
+            statesAtFirst = r.states;
+            stateAtFirst = r.player.PlayState();
+        }
+        r.positions.push_back(p);
+    };
+    ASSERT_TRUE(LoadPlayerLibs(r.player));
+    ASSERT_TRUE(r.player.Open(File("gop.mkv"), r.Sink(), true));
+    ASSERT_TRUE(r.WaitFor([&] { return !r.positions.empty() && r.Count(TPlayState::psPause) > 0; }));
+    EXPECT_EQ(statesAtFirst, (std::vector<TPlayState>{TPlayState::psPlay, TPlayState::psPause}));
+    EXPECT_EQ(stateAtFirst, TPlayState::psPause);
+    EXPECT_EQ(r.positions.front(), 0);
+    r.player.Stop(true);
+}
+
 // A step asked for while the picture of the one before is still being shown
 // (a key held down) is a step of its own, not lost when that picture is done;
 // and the player's position is already that picture's.
@@ -240,6 +282,28 @@ TEST_F(Player, AStepAskedForDuringAStepIsKept) {
     r.player.Stop(true);
     // The position is the shown picture's by the time anyone sees the picture.
     EXPECT_EQ(positionAsShown, (std::vector<int64_t>{40000, 80000}));
+}
+
+// Steps asked for at the picture before the last show the last picture
+// once; a step with no picture to come ends at once, with nothing pending.
+TEST_F(Player, StepsStopAtTheLastPictureWhichIsShown) {
+    Recorder r;
+    ASSERT_TRUE(LoadPlayerLibs(r.player));
+    ASSERT_TRUE(r.player.Open(File("gop.mkv"), r.Sink(), true));
+    ASSERT_TRUE(r.WaitFor([&] { return r.Count(TPlayState::psPause) > 0; }));
+    r.player.Seek(48 * 40000, sfBackward, true);
+    ASSERT_EQ(r.Frames().back(), 48);
+    const size_t from = r.Frames().size();
+    for (int i = 0; i < 3; ++i) r.player.StepToNextFrame();
+    ASSERT_TRUE(r.WaitFor([&] { return !r.player.MovePending(); })) << "steps past the last picture";
+    EXPECT_EQ(r.Frames().size(), from + 1);
+    EXPECT_EQ(r.Frames().back(), 49);
+    EXPECT_EQ(r.player.CurrentPTS(), 49 * 40000);
+    r.player.StepToNextFrame();
+    ASSERT_TRUE(r.WaitFor([&] { return !r.player.MovePending(); })) << "a step from the last picture";
+    EXPECT_EQ(r.Frames().size(), from + 1);
+    EXPECT_TRUE(r.player.Paused());
+    r.player.Stop(true);
 }
 
 // Steps following each other post one step state; a resume ends the

@@ -1,7 +1,11 @@
 #pragma once
 // A scripted player behind the link's player interface.
 #include <QStringList>
+#include <ostream>
 #include "video/video_player.h"
+
+// The calls a test expects, readable when they differ.
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(", ").toStdString() << '}'; }
 
 namespace vel::test {
 
@@ -12,23 +16,51 @@ public:
     int64_t duration = 100'000'000, pts = 0;
     TPlayState state = TPlayState::psStop;
     bool paused = true;
+    bool movePending = false;
+    bool opening = false;  // no picture since the open
     bool AVLibLoaded() const override { return libs; }
     bool LoadAVLib(const QString&) override { return libs; }
+    // Paused, it reports play until its first picture, as the engine does.
     bool Open(const QString& f, bool) override {
         calls << "Open " + f;
         if (!openOk) return false;
         if (onFileOpen) onFileOpen(duration);
-        state = TPlayState::psPause;
+        state = TPlayState::psPlay;
         paused = true;
+        opening = true;
+        if (onState) onState(state);
         return true;
+    }
+    // A picture at p is shown; the first after the open reports the pause
+    // before its position.
+    void Picture(int64_t p) {
+        pts = p;
+        if (opening && paused) {
+            state = TPlayState::psPause;
+            if (onState) onState(state);
+        }
+        opening = false;
+        if (onPosition) onPosition(p);
     }
     void Stop(bool) override { calls << "Stop"; state = TPlayState::psStop; }
     void Pause() override { calls << "Pause"; paused = true; state = TPlayState::psPause; }
     void Resume() override { calls << "Resume"; paused = false; state = TPlayState::psResume; }
     void TogglePause() override { paused ? Resume() : Pause(); }
-    void StepToNextFrame() override { calls << "Step"; }
+    // With stepsAtOnce a step shows the next picture (33,333 us on) at once,
+    // raising the step state and the position from inside the call, as a
+    // player delivering its queued events there does.
+    bool stepsAtOnce = false;
+    void StepToNextFrame() override {
+        calls << "Step";
+        if (!stepsAtOnce) return;
+        state = TPlayState::psStep;
+        if (onState) onState(state);
+        pts += 33'333;
+        if (onPosition) onPosition(pts);
+    }
     void Seek(int64_t p, int flags, bool) override { calls << QString("Seek %1 %2").arg(p).arg(flags); }
     bool Paused() const override { return paused; }
+    bool MovePending() const override { return movePending; }
     int64_t CurrentPTS() const override { return pts; }
     TPlayState PlayState() const override { return state; }
 };

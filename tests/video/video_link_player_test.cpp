@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <iostream>
@@ -17,10 +19,10 @@ namespace {
 
 // One straight lap shown, on the video page.
 struct OneLapSession : Session {
-    explicit OneLapSession(const QString& dir) {
+    explicit OneLapSession(const QString& dir, double lapSeconds = 3) {
         folders.AppDir = dir + "/";   // no LibAV folder there: the system's libraries
         graphView.Page = InnerPage::Video;
-        loadedLaps.LapDt = {StraightLap("0000", 3)};
+        loadedLaps.LapDt = {StraightLap("0000", lapSeconds)};
         loadedLaps.LapDtNum = 1;
         SetDispSlot(loadedLaps, comparison, 0, 0);
     }
@@ -37,9 +39,10 @@ struct PlayerRig {
     VideoLink link;
     PlayClock play{s, graphs, link, prompts};
 
-    PlayerRig(const QString& dir, video::TPictureSink sink)
-        : PlayerRig(dir, std::make_unique<FFVideoPlayer>(std::move(sink), video::TAudioDriver::adDummy)) {}
-    PlayerRig(const QString& dir, std::unique_ptr<VideoPlayer> player) : s(dir), link{s, prompts, std::move(player)} {
+    PlayerRig(const QString& dir, video::TPictureSink sink, double lapSeconds = 3)
+        : PlayerRig(dir, std::make_unique<FFVideoPlayer>(std::move(sink), video::TAudioDriver::adDummy), lapSeconds) {}
+    PlayerRig(const QString& dir, std::unique_ptr<VideoPlayer> player, double lapSeconds = 3)
+        : s(dir, lapSeconds), link{s, prompts, std::move(player)} {
         link.drawCurSec = [this] { play.DrawCurSec(); };
         link.playClick = [this] { play.SpeedButtonPlayClick(); };
     }
@@ -141,6 +144,10 @@ struct ShownFrames {
     size_t Count() {
         std::lock_guard<std::mutex> lock(m);
         return frames.size();
+    }
+    int Last() {
+        std::lock_guard<std::mutex> lock(m);
+        return frames.empty() ? -1 : frames.back();
     }
 };
 
@@ -340,4 +347,108 @@ TEST(VideoLinkPlayer, CursorTakesTheTimeOfEachStepsPictureWhenTheStepSeeks) {
     playThenStep(1);
     playThenStep(3);
     link.Stop(true);
+}
+
+// A synced video that covers only part of the lap, under the play clock:
+// while the play time is before the video's first picture the cursor runs
+// at the clock's pace and that picture waits; from there the video plays in
+// step; after its last picture that picture stays while the cursor runs on
+// to the lap's end. So after a click in the video and "to start", and again
+// after the video has played to its end.
+TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRuns) {
+    QTemporaryDir dir;
+    constexpr int fps = 30, frames = 90;
+    const QString err = RunFfmpeg(dir.path(), {"-f", "lavfi", "-i", BlockNumberedSource(160, 96, fps, 3), "-c:v",
+                                               "mpeg4", "-g", "30", "-q:v", "2", "v.mkv"});
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    const struct {
+        const char* what;
+        int64_t ofs;  // the video time of play time 0
+        double lapSeconds;
+        long double click;  // a click on the graph inside the video before the first play
+    } cases[] = {
+        {"starting 1.5 s after the lap start, ending 1 s before its end", -1'500'000, 5.5, 2.5L},
+        {"starting before the lap start, ending 1 s before its end", 1'000'000, 3, 0.5L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Tick {
+            long double playTm;
+            bool paused;
+            int frame;  // the picture shown
+            qint64 ms;
+        };
+        std::vector<Tick> ticks;
+        ShownFrames shown;  // outlives the player's thread
+        PlayerRig rig(dir.path(), [&](std::shared_ptr<const video::TVideoPicture> pic) { shown.Add(*pic); },
+                      c.lapSeconds);
+        Session& s = rig.s;
+        VideoLink& link = rig.link;
+        PlayClock& play = rig.play;
+        video::TFFPlayer& engine = static_cast<FFVideoPlayer&>(link.player()).Engine();
+        rig.prompts.openResults.push_back({dir.filePath("v.mkv")});
+        link.SpeedButtonOpenVideoClick();
+        ASSERT_EQ(link.VideoDuration(), 3'000'000);
+        ASSERT_TRUE(PumpUntil([&] { return link.state().VideoKeyStep != 1'000'000; }));
+        ASSERT_TRUE(PumpUntil([&] { return link.State() == TPlayState::psPause; }));
+        // Synced at the picture of play time 0, or at the first picture when
+        // the video starts later.
+        const int64_t at = std::max<int64_t>(c.ofs, 0);
+        link.Seek(at, video::sfAny, true);
+        ASSERT_TRUE(PumpUntil([&] { return link.CurrentPts() == at; }));
+        s.comparison.PlayTm = (at - c.ofs) / 1e6L;
+        link.SpeedButtonSetStaClick();
+        ASSERT_EQ(link.VideoOfsPts(), c.ofs);
+        // The picture of a play time; outside the video the nearest one.
+        const auto frameAt = [&](long double playTm) {
+            const double t = double(playTm + c.ofs / 1e6L);
+            return std::clamp(int(std::llround(t * fps)), 0, frames - 1);
+        };
+        const auto settled = [&] {
+            return PumpUntil([&] { return !link.state().VideoSeekPending && !engine.MovePending(); });
+        };
+        // A click on the graph, as the panes make it.
+        s.comparison.PlayTm = c.click;
+        ASSERT_TRUE(link.VideoInRange());
+        link.VideoSeekToPlayTime();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(shown.Last(), frameAt(c.click)) << "click";
+
+        QElapsedTimer wall;
+        wall.start();
+        const auto tick = [&] { ticks.push_back({s.comparison.PlayTm, link.Paused(), shown.Last(), wall.elapsed()}); };
+        QObject::connect(play.Timer1, &QTimer::timeout, tick);
+        for (const char* run : {"first play", "after the video played to its end"}) {
+            SCOPED_TRACE(run);
+            play.SpeedButtonToStartClick();
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(shown.Last(), frameAt(0)) << "to start";
+            ticks.clear();
+            tick();
+            play.SpeedButtonPlayClick();
+            ASSERT_TRUE(PumpUntil([&] { return !s.graphView.Playing; }, 60000));
+            int driven = 0;
+            for (size_t i = 1; i < ticks.size(); ++i) {
+                const Tick& a = ticks[i - 1];
+                const Tick& b = ticks[i];
+                const std::string where = "tick " + std::to_string(i) + " at " + std::to_string(double(b.playTm));
+                EXPECT_GE(b.playTm, a.playTm) << where;
+                // From a waiting video the clock drives, at its own pace.
+                if (a.paused) {
+                    EXPECT_LE(double(b.playTm - a.playTm), (b.ms - a.ms) / 1000.0 + 0.1) << where;
+                }
+                if (b.paused) {
+                    EXPECT_NEAR(b.frame, frameAt(b.playTm), 1) << where;
+                } else {
+                    ++driven;
+                }
+            }
+            EXPECT_GE(driven, 5) << "the video played";
+            EXPECT_EQ(shown.Last(), frames - 1) << "its last picture stays";
+            EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
+        }
+        link.Stop(true);
+    }
 }

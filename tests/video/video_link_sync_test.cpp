@@ -57,7 +57,7 @@ struct VideoLinkSync : ::testing::Test {
         prompts.openResults.push_back({video});
         link.SpeedButtonOpenVideoClick();
         ASSERT_EQ(link.VideoDuration(), player->duration);
-        player->pts = pts;
+        player->Picture(pts);
         s.comparison.PlayTm = t;
         link.SpeedButtonSetStaClick();
         ASSERT_TRUE(link.VideoSynced());
@@ -220,6 +220,125 @@ TEST_F(VideoLinkSync, AVideoAtItsEndIsNotResumedUntilMoved) {
     EXPECT_TRUE(player->calls.contains("Resume"));
 }
 
+// A video that starts 3 s into the lap and ends 1 s before its end: while
+// the clock runs outside it, the video waits on its nearest picture, also
+// through the check timer; the tick that reaches its start stops the cursor
+// at the first picture's time and lets the video play on from there.
+TEST_F(VideoLinkSync, AVideoInsideTheLapWaitsAtItsEdgesForTheClock) {
+    Show(10);
+    player->duration = 6'000'000;
+    OpenAndSync(3, 0);
+    ASSERT_EQ(link.VideoOfsPts(), -3'000'000);
+    player->pts = 2'000'000;  // left elsewhere
+    s.comparison.PlayTm = 0;
+    player->calls.clear();
+    play.SpeedButtonPlayClick();
+    EXPECT_EQ(player->calls, QStringList{"Seek 0 4"}) << player->calls.join(", ").toStdString();
+    player->pts = 0;
+    clock.Advance(2.9);
+    play.Timer1Timer();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 0 4"}) << "before the video nothing else: " << player->calls.join(", ").toStdString();
+    clock.Advance(0.2);
+    play.Timer1Timer();
+    EXPECT_EQ(s.comparison.PlayTm, 3.0L);
+    EXPECT_EQ(player->calls, (QStringList{"Seek 0 4", "Resume"})) << player->calls.join(", ").toStdString();
+    play.SpeedButtonPlayClick();
+
+    // Played from after its end: its last picture waits.
+    player->pts = 2'000'000;
+    s.comparison.PlayTm = 9.5L;
+    player->calls.clear();
+    play.SpeedButtonPlayClick();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 6000000 4"}) << player->calls.join(", ").toStdString();
+}
+
+// Forward steps in synced mode, one picture each, stop at the stop point
+// (the lap's end) and at the video's last picture, which is shown: asked for
+// before the earlier steps' pictures have come, each goes on from the
+// picture the one before showed. At the last picture the cursor moves on.
+TEST_F(VideoLinkSync, StepsStopAtTheStopPointAndAtTheLastPicture) {
+    const auto picture = [](int n) { return (int64_t(n) * 1'000'000 + 15) / 30; };  // 30 a second
+    Show(5);
+    player->duration = 6'000'000;  // pictures 0..179
+    OpenAndSync(0, 0);
+    ASSERT_EQ(link.VideoEndPts(), 5'000'000);  // picture 150
+    player->pts = picture(148);
+    s.comparison.PlayTm = 148 / 30.0L;
+    player->calls.clear();
+    for (int i = 0; i < 4; ++i) {
+        play.SpeedButtonFWDClick();
+        player->movePending = true;  // its picture is still to come
+    }
+    // The pictures come one by one.
+    for (int n : {149, 150}) {
+        player->pts = picture(n);
+        player->movePending = false;
+        link.FFPlayerPosition(player->pts);
+    }
+    EXPECT_EQ(player->calls, (QStringList{"Step", "Step"}));
+    link.TimerVideoTimer();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
+
+    // A lap longer than the video: F from picture 178 shows 179 and the
+    // cursor takes its time; from there, at the video's end, F moves the
+    // cursor on.
+    Show(10);
+    link.CalVideoRange();
+    ASSERT_EQ(link.VideoEndPts(), 6'000'000);
+    player->pts = picture(178);
+    s.comparison.PlayTm = 178 / 30.0L;
+    player->calls.clear();
+    play.SpeedButtonFWDClick();
+    EXPECT_EQ(player->calls, QStringList{"Step"}) << "F from picture 178";
+    player->pts = picture(179);
+    link.FFPlayerPosition(player->pts);
+    link.FFPlayerState(TPlayState::psEnd);
+    link.TimerVideoTimer();
+    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0, 1e-6);
+    player->calls.clear();
+    const int drawnBefore = drawn;
+    play.SpeedButtonFWDClick();
+    EXPECT_FALSE(player->calls.contains("Step"));
+    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.1, 1e-6);
+    EXPECT_EQ(drawn, drawnBefore + 1);
+}
+
+// A step whose state and position are raised from inside the step call:
+// the cursor still takes the time of the step's picture.
+TEST_F(VideoLinkSync, CursorFollowsAStepWhoseEventsComeInsideTheCall) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    player->stepsAtOnce = true;
+    play.SpeedButtonFWDClick();
+    ASSERT_EQ(player->pts, 30'033'333);
+    QElapsedTimer t;  // the limit only guards against a hang
+    t.start();
+    while (link.state().VideoSeekPending && t.elapsed() < 20000) QCoreApplication::processEvents();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_NEAR(double(s.comparison.PlayTm), 10.033333, 1e-9);
+}
+
+// A wait for a step's picture that never came is not carried over to the
+// next video: its first step's picture is waited for as long.
+TEST_F(VideoLinkSync, TheWaitForAStepsPictureStartsAfreshWithEachVideo) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);
+    link.VideoStepFwd();
+    player->movePending = true;  // the picture never comes
+    for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
+    ASSERT_TRUE(link.state().VideoSeekPending);
+    link.SpeedButtonClrVideoClick();
+    player->movePending = false;
+    OpenAndSync(10, 30'000'000);
+    link.VideoStepFwd();
+    player->movePending = true;
+    for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
+    EXPECT_TRUE(link.state().VideoSeekPending) << "still waiting for the picture";
+}
+
 // The bar's fill for any duration, also below 0.1 s, stays in its frame.
 TEST(VideoBar, FillCoversThePlayedPartForAnyDuration) {
     struct Case {
@@ -291,9 +410,8 @@ TEST_F(VideoLinkSync, KeyStepIsMeasuredAfterTheFirstSeekAndNeverBelow330ms) {
         prompts.openResults.push_back({dir.filePath("x.mp4")});
         link.SpeedButtonOpenVideoClick();
         ASSERT_EQ(link.state().VideoKeyStep, 1'000'000);
-        player->pts = 0;
         player->calls.clear();
-        link.FFPlayerPosition(0);  // the first picture: the first seek follows
+        player->Picture(0);  // the first picture: the first seek follows
         QElapsedTimer t;
         t.start();
         while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
@@ -317,7 +435,7 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
     } cases[] = {
         {"played and paused", BeforeFirstReport, [&] {
              link.SpeedButtonPauseVideoClick();
-             link.FFPlayerPosition(0);  // the open's picture, reported while playing
+             player->Picture(0);  // the open's picture, reported while playing
              link.SpeedButtonPauseVideoClick();
          }},
         {"played and paused", BeforeFirstSeeksPicture, [&] {
@@ -341,7 +459,7 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
         player->pts = 0;
         player->calls.clear();
         if (c.when == BeforeFirstReport) c.move();
-        link.FFPlayerPosition(0);
+        player->Picture(0);
         if (c.when == BeforeFirstSeeksPicture) {
             // The first seek, on its timer (the limit only guards against a hang).
             QElapsedTimer t;

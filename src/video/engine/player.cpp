@@ -40,10 +40,18 @@ struct TFFPlayer::EventRing {
             }
             if (!drainPosted) post = drainPosted = true;
         }
-        if (post) PostToMainThread([self] { self->Drain(); });
+        if (!post) return;
+        // Posted on the main thread, the event is raised at once, and only
+        // it: what the player's threads queue meanwhile is raised from the
+        // main loop, not inside the call that posted.
+        if (IsMainThread())
+            Drain(1, self);
+        else
+            PostToMainThread([self] { self->Drain(); });
     }
 
-    void Drain() {
+    // Raises at most `most` events; the rest are raised from the main loop.
+    void Drain(int most = -1, const std::shared_ptr<EventRing>& self = nullptr) {
         for (;;) {
             Event e;
             TFFPlayer* p;
@@ -53,6 +61,8 @@ struct TFFPlayer::EventRing {
                     drainPosted = false;
                     return;
                 }
+                if (most == 0) break;
+                if (most > 0) --most;
                 e = events[header];
                 header = (header + 1) % 10;
                 p = owner;
@@ -60,6 +70,7 @@ struct TFFPlayer::EventRing {
             if (e.kind == 1 && p->OnPosition) p->OnPosition(p, e.value);
             if (e.kind == 2 && p->OnState) p->OnState(p, TPlayState(e.value));
         }
+        QueueToMainThread([self] { self->Drain(); });
     }
 };
 

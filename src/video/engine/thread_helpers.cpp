@@ -102,6 +102,14 @@ void PostToMainThread(std::function<void()> fn) {
     Queue()->Push(std::move(fn));
 }
 
+void QueueToMainThread(std::function<void()> fn) {
+    if (!QCoreApplication::instance()) {
+        fn();
+        return;
+    }
+    Queue()->Push(std::move(fn));
+}
+
 } // namespace vel::video
 
 #include "thread_helpers.moc"

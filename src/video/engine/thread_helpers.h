@@ -23,4 +23,8 @@ void CallInMainThread(const std::function<void()>& fn);
 // when the caller is the main thread or no application exists.
 void PostToMainThread(std::function<void()> fn);
 
+// Queues fn to run on the main thread's loop, also when the caller is the
+// main thread; runs it at once only when no application exists.
+void QueueToMainThread(std::function<void()> fn);
+
 } // namespace vel::video

@@ -484,12 +484,13 @@ void PlayLoop(TVideoState* vs) {
                 }
                 vs->stateCond.notify_all();
             }
+            // A paused open is paused by the time its first position is seen.
+            if (pauseAfter) p->PostState(TPlayState::psPause);
             if (vs->duration > 0 && pos > vs->duration) pos = vs->duration;
             if (lastPos == NoTime || std::llabs(pos - lastPos) > 10000) {
                 lastPos = pos;
                 p->PushPosition(pos);
             }
-            if (pauseAfter) p->PostState(TPlayState::psPause);
             continue;
         }
         if (vs->videoStream < 0 && vs->audioOpen) {
@@ -522,9 +523,10 @@ void PlayLoop(TVideoState* vs) {
             }
             // A seek that yields no picture at all (an empty or unreadable
             // stream) still ends its wait, also while paused sound holds back
-            // the end.
-            if (noPicture && vs->showPending) {
+            // the end; so does a step past the last picture.
+            if (noPicture && (vs->showPending || vs->steps > 0)) {
                 vs->showPending = false;
+                vs->steps = 0;
                 vs->stateCond.notify_all();
             }
             if (noPicture && !vs->endReported && (vs->audioStream < 0 || vs->audioq.Count() == 0)) {
