@@ -261,6 +261,29 @@ TEST_F(Player, APausedOpenReportsItsPauseBeforeItsFirstPosition) {
     r.player.Stop(true);
 }
 
+// A host that closes the video when it is paused destroys the player inside
+// the pause's own report, raised at once on the main thread: the report
+// ring outlives the player until it has drained.
+TEST_F(Player, AHostMayDestroyThePlayerInsideItsReport) {
+    auto* player = new TFFPlayer;
+    ASSERT_TRUE(LoadPlayerLibs(*player));
+    player->AudioDriver = TAudioDriver::adDummy;
+    bool destroyed = false;
+    int64_t position = -1;
+    player->OnPosition = [&](QObject*, int64_t p) { position = p; };
+    ASSERT_TRUE(player->Open(File("gop.mkv"), [](std::shared_ptr<const TVideoPicture>) {}));
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return position > 0; }));
+    player->OnState = [&destroyed, player](QObject*, TPlayState s) {
+        if (s != TPlayState::psPause) return;
+        bool& done = destroyed;  // this handler goes with the player
+        delete player;
+        done = true;
+    };
+    player->Pause();
+    EXPECT_TRUE(destroyed);
+    vel::test::PumpUntil([] { return false; }, 100);  // whatever was posted meanwhile
+}
+
 // A step asked for while the picture of the one before is still being shown
 // (a key held down) is a step of its own, not lost when that picture is done;
 // and the player's position is already that picture's.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include "support/pump_until.h"
@@ -154,6 +155,12 @@ protected:
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 25, 4), "-f", "lavfi", "-i",
               "aevalsrc=exprs='(t+0.1)/8|(t+0.1)/8':s=8000:d=4", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
               "-c:a", "pcm_s16le", "ramp8k.mkv"}},
+            // Sound stamped from a system clock: 48 kHz in packets of 1024
+            // samples, every other one stamped 6 ms late.
+            {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(160, 96, 25, 4), "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=48000:duration=4:samples_per_frame=1024", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "25", "-c:a", "pcm_s16le", "-bsf:a", "setts=ts=TS+if(mod(N\\,2)\\,6\\,0)",
+              "wobble.mkv"}},
             // Sound for its first 2 s, silence after, in frames of 1500 samples.
             {{"-f", "lavfi", "-i", vel::test::BlockNumberedSource(64, 48, 25, 4), "-f", "lavfi", "-i",
               "aevalsrc=exprs='if(lt(t,2),0.5*sin(2*PI*440*t),0)':s=44100:d=4:n=1500", "-ac", "2", "-c:v", "ffv1",
@@ -217,74 +224,167 @@ struct FrameLog {
     }
 };
 
-// What a player reports of the pictures it came to late. A picture left
-// out after the player came half a frame's time or more late to one timed
-// half a frame or more after the one before was late by the wall clock (a
-// starved machine), which any real-time player drops. One left out with no
-// such report was dropped by the player's own clocks, which timed the
-// pictures to catch up all due at once.
-struct LateLog {
-    struct Late {
-        double late, step;  // s
+// What a player decided for its pictures, judged. Each picture is shown,
+// or let go for lateness of its own (it came to after the next one was
+// due) or of the run it went with (the video thread and the decoder let
+// pictures go only once the display came late since the seek). And the
+// sound clock the pictures were timed against is the one they were timed
+// on: the picture clock as if its picture had come on time. A starved
+// machine makes pictures late and let go, never these decisions wrong; a
+// clock fault (a hole not filled, a restatement left out, a clock that
+// stands) shows in them on any machine.
+struct Decided {
+    std::shared_ptr<TPlayDecisions> log = std::make_shared<TPlayDecisions>();
+    // The frame number of a picture's position (µs after the first
+    // picture's: a container's start may be its sound's); by default its
+    // time at `fps`.
+    std::function<int(int64_t pos, double fps)> frameOf = [](int64_t pos, double fps) {
+        return int(std::lround(double(pos) * fps / 1e6));
     };
-    std::mutex m;
-    std::vector<Late> lates;
-    void Attach(TFFPlayer& player) {
-        player.OnLate = [this](int64_t, double late, double step, bool) {
-            std::lock_guard<std::mutex> lock(m);
-            lates.push_back({late, step});
-        };
+    void Attach(TFFPlayer& player) { player.Decisions = log; }
+    // A place in the record: what was decided from here on, of seeks after `serial`.
+    struct Mark {
+        size_t at = 0;
+        int serial = -1;
+    };
+    Mark Here(bool newSeek = false) const {
+        const auto all = log->Pictures();
+        Mark m{all.size(), -1};
+        if (newSeek)
+            for (const auto& d : all) m.serial = std::max(m.serial, d.Serial);
+        return m;
     }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(m);
-        return lates.size();
+    int Frame(const TPictureDecision& d, double fps) const {
+        if (!first) {
+            const auto all = log->Pictures();  // the first picture, timed at the open
+            if (!all.empty()) first = all.front().Pos;
+        }
+        return frameOf(d.Pos - first.value_or(0), fps);
     }
-    // Whether a report since the first `from` came late by the wall clock.
-    bool Starved(size_t from, double frame) {
-        std::lock_guard<std::mutex> lock(m);
-        return std::any_of(lates.begin() + long(std::min(from, lates.size())), lates.end(),
-                           [&](const Late& l) { return l.late >= frame / 2 && l.step >= frame / 2; });
+    // The first picture's position: by default the first decided on, which is the open's.
+    mutable std::optional<int64_t> first;
+    static bool Final(const TPictureDecision& d) {
+        return d.Kind == TPictureDecision::pdShown || (d.Kind == TPictureDecision::pdLate && d.LetGo) ||
+               d.Kind == TPictureDecision::pdSkipped || d.Kind == TPictureDecision::pdDiscarded;
+    }
+    // Whether pictures `first`..`last` have all been decided on since m,
+    // or the display came to one after them (it takes them in turn).
+    bool Reached(const Mark& m, int first, int last, double fps) const {
+        const auto all = log->Pictures();
+        std::vector<bool> done(size_t(last - first + 1));
+        for (size_t i = m.at; i < all.size(); ++i) {
+            if (all[i].Serial <= m.serial || !Final(all[i])) continue;
+            const int f = Frame(all[i], fps);
+            const bool display = all[i].Kind == TPictureDecision::pdShown || all[i].Kind == TPictureDecision::pdLate;
+            if (f > last && display) return true;
+            if (f >= first && f <= last) done[size_t(f - first)] = true;
+        }
+        return std::all_of(done.begin(), done.end(), [](bool b) { return b; });
+    }
+    // The last picture shown.
+    int LastShown(double fps) const {
+        const auto all = log->Pictures();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->Kind == TPictureDecision::pdShown) return Frame(*it, fps);
+        return -1;
+    }
+    // Pictures `first`..`last` (at `fps`) since m: each shown or let go for lateness.
+    void ExpectAccountedFor(const Mark& m, int first, int last, double fps, const std::string& what) const {
+        const auto all = log->Pictures();
+        std::string faults;
+        for (int f = first; f <= last; ++f) {
+            bool ok = false;
+            std::string seen;
+            for (size_t i = m.at; i < all.size() && !ok; ++i) {
+                const TPictureDecision& d = all[i];
+                if (d.Serial <= m.serial || Frame(d, fps) != f) continue;
+                static const char* const kinds[] = {"timed", "shown", "late", "skipped", "discarded", "retimed"};
+                seen += std::string(" ") + kinds[d.Kind];
+                if (d.Kind == TPictureDecision::pdShown || (d.Kind == TPictureDecision::pdLate && d.LetGo)) ok = true;
+                if (d.Kind == TPictureDecision::pdSkipped || d.Kind == TPictureDecision::pdDiscarded) {
+                    // The ratio the video thread lets pictures go by rises only with late pictures of the seek.
+                    ok = std::any_of(all.begin(), all.begin() + long(i), [&](const TPictureDecision& e) {
+                        return e.Kind == TPictureDecision::pdLate && e.Serial == d.Serial;
+                    });
+                    if (!ok) seen += "(none late before)";
+                }
+            }
+            if (!ok) {
+                // And what became of it before.
+                std::string earlier;
+                for (size_t i = 0; i < m.at; ++i)
+                    if (Frame(all[i], fps) == f)
+                        earlier += " " + std::to_string(all[i].Kind) + "/" + std::to_string(all[i].Serial);
+                faults += " " + std::to_string(f) + ":" + (seen.empty() ? " nothing" : seen) +
+                          (earlier.empty() ? "" : " (before:" + earlier + ")") + ";";
+            }
+        }
+        if (!faults.empty()) ADD_FAILURE() << what << ": pictures neither shown nor let go for lateness:" << faults;
+    }
+    // Pictures timed since m against a sound clock apart from the one they
+    // were timed on: by more than a frame and the sound output's jitter
+    // ahead of it (a picture clock that stood through a pause), or half a
+    // second behind it (a sound clock that stood). After a picture far
+    // behind with none after it, the pictures are timed from then, behind
+    // the sound, to catch up: the check rests for that seek.
+    void ExpectTimedWithTheSound(const Mark& m, double frame, const std::string& what) const {
+        const auto all = log->Pictures();
+        double ahead = -1e9, behind = 1e9;
+        int farBehind = -1, timed = 0;
+        for (size_t i = m.at; i < all.size(); ++i) {
+            const TPictureDecision& d = all[i];
+            if (d.Serial <= m.serial) continue;
+            if (d.Kind == TPictureDecision::pdRetimed)
+                farBehind = d.Why == TPictureDecision::rtFarBehind ? d.Serial : -1;
+            if (d.Kind != TPictureDecision::pdTimed || d.Serial == farBehind) continue;
+            if (std::isnan(d.Sound) || std::isnan(d.Video)) continue;
+            const double lead = d.Sound - (d.Video + d.Lag);
+            if (std::fabs(lead) >= 10) continue;  // not synced at all
+            ++timed;
+            if (lead > ahead) {
+                ahead = lead;
+                EXPECT_LT(lead, frame + 0.1) << what << ": sound ahead of the pictures' clock (s), picture at "
+                                               << d.Pos / 1e6 << " s";
+            }
+            if (lead < behind) {
+                behind = lead;
+                EXPECT_GT(lead, -0.5) << what << ": sound behind the pictures' clock (s), picture at " << d.Pos / 1e6
+                                      << " s";
+            }
+        }
+        if (timed > 0) std::printf("[ sync     ] %s: sound %+.3f .. %+.3f s of the pictures' clock\n", what.c_str(), behind, ahead);
+    }
+    // The sound clock moves on with the sound handed to the output: from
+    // one buffer to the next of a seek, played on, by the buffer's time.
+    // A hole in the time stamps played back to back makes it jump.
+    void ExpectSoundClockWithTheSound(const std::string& what) const {
+        const auto all = log->Sounds();
+        for (size_t k = 1; k < all.size(); ++k) {
+            const TSoundDecision &a = all[k - 1], &b = all[k];
+            if (a.Serial != b.Serial || a.Held || b.Held || std::isnan(a.Clock) || std::isnan(b.Clock)) continue;
+            if (b.Padded != 0 || b.LeftOut != 0 || b.FirstAt != 0) continue;  // lined up afresh
+            const double handed = double(b.Bytes - a.Bytes) / b.BytesPerSec;
+            EXPECT_NEAR(b.Clock - a.Clock, handed, 0.002)
+                << what << ": sound clock against the sound handed over (s), at " << b.FirstPts << " s";
+        }
+    }
+    void Expect(const Mark& m, int first, int last, double fps, const std::string& what) const {
+        ExpectAccountedFor(m, first, last, fps, what);
+        ExpectTimedWithTheSound(m, 1 / fps, what);
     }
 };
 
-// `count` pictures in a row from `first`.
-std::vector<int> InRow(int first, int count) {
-    std::vector<int> v(size_t(std::max(0, count)));
-    for (int i = 0; i < count; ++i) v[size_t(i)] = first + i;
-    return v;
-}
-
-// Fails unless the pictures are the ones wanted, or the player reported
-// coming late by the wall clock since `lateFrom` (the machine, not the
-// player).
-void ExpectAllShown(const std::vector<int>& got, const std::vector<int>& want, LateLog& late, size_t lateFrom,
-                    double frame, const char* what) {
-    if (got == want) return;
-    if (late.Starved(lateFrom, frame)) {
-        std::printf("[ excused  ] %s: pictures left out by a player late by the wall clock\n", what);
-        return;
-    }
-    std::vector<int> missing;
-    for (int f : want)
-        if (std::find(got.begin(), got.end(), f) == got.end()) missing.push_back(f);
-    ADD_FAILURE() << what << ": left out " << ::testing::PrintToString(missing) << " of "
-                  << ::testing::PrintToString(want.front()) << ".." << ::testing::PrintToString(want.back())
-                  << ", shown " << got.size();
-}
-
 // Pauses a playing player and resumes it: the 8 pictures after the one
-// shown last all come.
-void PauseAndResume(TFFPlayer& player, FrameLog& log, LateLog& late, double frame) {
-    const size_t lateBefore = late.Count();
+// shown last are all decided on rightly.
+// `m`: a place in the record before the picture shown last.
+void PauseAndResume(TFFPlayer& player, const Decided& decided, double fps, const std::string& what,
+                    const Decided::Mark& m) {
     player.Pause();
     vel::test::PumpUntil([] { return false; }, 200);  // what was on its way
-    const size_t paused = log.Count();
-    const int last = log.Frames().back();
+    const int last = decided.LastShown(fps);
     player.Resume();
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= paused + 8; }));
-    const auto resumed = log.Frames(paused);
-    ExpectAllShown(std::vector<int>(resumed.begin(), resumed.begin() + 8), InRow(last + 1, 8), late, lateBefore,
-                   frame, "after a resume");
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return decided.Reached(m, last + 1, last + 8, fps); })) << what;
+    decided.Expect(m, last + 1, last + 8, fps, what);
 }
 
 // Plays clip to its end with its sound in SDL's file output `sound`,
@@ -532,9 +632,9 @@ TEST_F(PlayerTiming, APictureThatCannotBeConvertedIsBlack) {
 TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     const FirstOnTheCpu first;
     FrameLog log;
-    LateLog late;
+    Decided decided;
     TFFPlayer player;
-    late.Attach(player);
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
     ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), File("seek.raw"), log.Sink()))
         << player.LastErrMsg().toStdString();
@@ -543,15 +643,15 @@ TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     const int targets[] = {120, 30, 160, 72, 23, 101};  // frames, most of them well past a key picture
     for (int target : targets) {
         SCOPED_TRACE(target);
-        const size_t before = log.Count(), lateBefore = late.Count();
+        const size_t before = log.Count();
+        const Decided::Mark m = decided.Here(true);
         player.Seek(int64_t(target) * 40'000, 0, true);
-        ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= before + 11; }));
-        const std::vector<int> frames = log.Frames();
-        const auto from = std::find(frames.begin() + long(before), frames.end(), target);
-        ASSERT_NE(from, frames.end()) << "the seek's picture was not shown";
-        ASSERT_GE(frames.end() - from, 11);
-        ExpectAllShown(std::vector<int>(from, from + 11), InRow(target, 11), late, lateBefore, 0.04,
-                       "after a seek while playing");
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return decided.Reached(m, target, target + 10, 25); }));
+        ASSERT_TRUE(vel::test::PumpUntil([&] {
+            const auto f = log.Frames(before);
+            return std::find(f.begin(), f.end(), target) != f.end();
+        })) << "the seek's picture was not shown";
+        decided.Expect(m, target, target + 10, 25, "after a seek while playing");
     }
     player.Stop(true);
 }
@@ -682,72 +782,75 @@ TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
 
 // Sound at a low sample rate (an output buffer of 1024 samples lasts 128 ms
 // at 8 kHz, four pictures), starting after the first picture or ending
-// half-way, or with holes in its time stamps (files joined without
-// re-encoding, a sound that dropped out for a second): no picture is left
-// out at the play from the open, after a seek while playing, or after a
-// resume; and the pictures after the sound's end keep their own pace.
+// half-way, with holes in its time stamps (files joined without
+// re-encoding, a sound that dropped out for a second), or with time stamps
+// that wobble: no picture is left out at the play from the open, after a
+// seek while playing, or after a resume; the pictures after the sound's end
+// keep their own pace; the holes, and only they, are played as silence.
 TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
     const FirstOnTheCpu first;
     struct Case {
         const char* file;
         int fps, frames;
-        double soundEnd;  // s
-    } cases[] = {{"mono8k.mov", 30, 120, 4},    {"mono16k.mp4", 30, 120, 4}, {"late.mp4", 30, 120, 4},
-                 {"halfsound.mp4", 30, 120, 2}, {"joined.mkv", 30, 225, 7.4}, {"joined.mp4", 30, 225, 7.4},
-                 {"dropout.mkv", 24, 144, 6}};
+        double soundEnd;      // s
+        double holes;         // s of silence in the sound's time stamps
+    } cases[] = {{"mono8k.mov", 30, 120, 4, 0},      {"mono16k.mp4", 30, 120, 4, 0},
+                 {"late.mp4", 30, 120, 4, 0},        {"halfsound.mp4", 30, 120, 2, 0},
+                 {"joined.mkv", 30, 225, 7.4, 0.14}, {"joined.mp4", 30, 225, 7.4, 0.14},
+                 {"dropout.mkv", 24, 144, 6, 1},     {"wobble.mkv", 25, 100, 4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const double frame = 1.0 / c.fps;
-        FrameLog log;
-        LateLog late;
+        const std::string name = c.file;
         int ends = 0;
+        Decided decided;
         TFFPlayer player;
         player.AudioDriver = TAudioDriver::adDummy;
         player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
-        late.Attach(player);
+        decided.Attach(player);
         ASSERT_TRUE(Load(player));
-        ASSERT_TRUE(player.Open(File(c.file), log.Sink())) << player.LastErrMsg().toStdString();
+        ASSERT_TRUE(player.Open(File(c.file), [](std::shared_ptr<const TVideoPicture>) {}))
+            << player.LastErrMsg().toStdString();
         ASSERT_TRUE(player.HasAudioOutput());
         // From the open to the end: every picture, in turn.
         ASSERT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
-        ExpectAllShown(log.Frames(), InRow(0, c.frames), late, 0, frame, "played from the open");
-        {
-            // After the sound's end the pictures take their own time, not
-            // twice it (a clock standing at the sound's end).
-            std::lock_guard<std::mutex> lock(log.m);
-            const int from = int(c.soundEnd * c.fps) + 3;
-            const int last = c.frames - 1;
-            if (from < last - 10 && int(log.at.size()) == c.frames && !late.Starved(0, frame)) {
-                const double perPicture = (log.at[size_t(last)] - log.at[size_t(from)]) / (last - from);
-                EXPECT_LT(perPicture, 1.5 * frame) << "s a picture after the sound's end";
-            }
-        }
-        // Seeks while playing, and a pause and resume: the 8 pictures after each all come.
+        decided.Expect({}, 0, c.frames - 1, c.fps, name + " played from the open");
+        double filled = 0;
+        for (const TSoundDecision& d : decided.log->Sounds()) filled += d.Filled;
+        EXPECT_NEAR(filled, c.holes, 0.03) << "s of silence for holes in the sound";
+        decided.ExpectSoundClockWithTheSound(name);
+        // Once the sound has ended, the pictures keep their own time: no
+        // sound clock standing at its end to follow.
+        for (const TPictureDecision& d : decided.log->Pictures())
+            if (d.Kind == TPictureDecision::pdTimed && d.Pos > (c.soundEnd + 0.3) * 1e6)
+                EXPECT_TRUE(std::isnan(d.Sound)) << "picture at " << d.Pos / 1e6 << " s timed against sound at "
+                                                 << d.Sound << " s";
+        // Seeks while playing, and a pause and resume: the 8 pictures after each.
         player.Resume();
         for (const int target : {0, 95, 50, 20}) {
             SCOPED_TRACE(target);
-            const size_t before = log.Count(), lateBefore = late.Count();
+            const Decided::Mark m = decided.Here(true);
             player.Seek(target == 0 ? 0 : int64_t(target) * 1'000'000 / c.fps + 1, 0, true);
-            ASSERT_TRUE(vel::test::PumpUntil([&] {
-                const auto f = log.Frames(before);
-                const auto at = std::find(f.begin(), f.end(), target);
-                return at != f.end() && f.end() - at >= 9;
-            })) << ::testing::PrintToString(log.Frames(before));
-            const auto f = log.Frames(before);
-            const auto at = std::find(f.begin(), f.end(), target);
-            ExpectAllShown(std::vector<int>(at, at + 9), InRow(target, 9), late, lateBefore, frame,
-                           "after a seek while playing");
+            const int last = std::min(target + 8, c.frames - 1);
+            ASSERT_TRUE(vel::test::PumpUntil([&] { return decided.Reached(m, target, last, c.fps); }));
+            decided.Expect(m, target, last, c.fps, name + " after a seek while playing");
         }
         // Paused just before a picture is due (the one shown has been on the
         // screen for most of its time), and resumed.
         player.Seek(int64_t(30) * 1'000'000 / c.fps + 1, 0, true);
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(round);
-            const size_t shownBefore = log.Count();
-            ASSERT_TRUE(
-                vel::test::PumpUntil([&] { return log.Count() > shownBefore; }, 20000, std::chrono::milliseconds(0)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(int(frame * 1000 * 3 / 4)));
-            PauseAndResume(player, log, late, frame);
+            const Decided::Mark m = decided.Here();
+            const size_t before = m.at;
+            ASSERT_TRUE(vel::test::PumpUntil(
+                [&] {
+                    const auto all = decided.log->Pictures();
+                    return std::any_of(all.begin() + long(before), all.end(), [](const TPictureDecision& d) {
+                        return d.Kind == TPictureDecision::pdShown;
+                    });
+                },
+                20000, std::chrono::milliseconds(0)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 * 3 / 4 / c.fps));
+            PauseAndResume(player, decided, c.fps, name + " after a resume", m);
         }
         player.Stop(true);
         player.OnState = nullptr;
@@ -757,29 +860,35 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
 // Paused half-way through a picture that stays 0.5 s, and resumed: the
 // picture's time on the screen before the pause is not counted twice (the
 // picture clock goes on from the picture, and the sound starts with it), so
-// the pictures after it are not rushed to catch up with a sound ahead of
-// them.
+// the pictures after it are not timed against a sound ahead of them.
 TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
     const FirstOnTheCpu first;
-    const double frame = 1.0 / 30;
-    FrameLog log;
-    LateLog late;
+    Decided decided;
+    decided.first = 0;
+    decided.frameOf = [](int64_t pos, double fps) {  // 0.5 s later from picture 46 on
+        return int(std::lround(double(pos >= 1'520'000 ? pos - 500'000 : pos) * fps / 1e6));
+    };
     TFFPlayer player;
     player.AudioDriver = TAudioDriver::adDummy;
-    late.Attach(player);
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
-    ASSERT_TRUE(player.Open(File("longpicture.mp4"), log.Sink())) << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.Open(File("longpicture.mp4"), [](std::shared_ptr<const TVideoPicture>) {}))
+        << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const size_t before = log.Count();
+        const Decided::Mark m = decided.Here(true);
         player.Seek(40 * 1'000'000 / 30 + 1, 0, true);
-        ASSERT_TRUE(vel::test::PumpUntil([&] {
-            const auto f = log.Frames(before);
-            return std::find(f.begin(), f.end(), 45) != f.end();
-        }, 20000, std::chrono::milliseconds(0)));
+        ASSERT_TRUE(vel::test::PumpUntil(
+            [&] {
+                const auto all = decided.log->Pictures();
+                return std::any_of(all.begin() + long(m.at), all.end(), [&](const TPictureDecision& d) {
+                    return d.Kind == TPictureDecision::pdShown && decided.Frame(d, 30) == 45;
+                });
+            },
+            20000, std::chrono::milliseconds(0)));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        PauseAndResume(player, log, late, frame);
+        PauseAndResume(player, decided, 30, "after a resume in the long picture", m);
     }
     player.Stop(true);
 }
@@ -789,175 +898,123 @@ TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
 // silence lined up with the clock of the last picture.
 TEST_F(PlayerTiming, WhereOnlySoundIsLeftItIsHeardAtOnce) {
     const QString sound = File("soundonly.raw");
-    std::mutex m;
-    std::vector<qint64> soundAtPicture;  // bytes written as each picture came
-    const auto sink = [&](std::shared_ptr<const TVideoPicture>) {
-        const qint64 written = SoundBytes(sound);
-        std::lock_guard<std::mutex> lock(m);
-        soundAtPicture.push_back(written);
-    };
-    const auto pictures = [&] {
-        std::lock_guard<std::mutex> lock(m);
-        return soundAtPicture.size();
-    };
-    // The first byte of sound from `from` on, in the file as it is now.
-    const auto firstSound = [&](qint64 from) {
-        QFile f(sound);
-        if (!f.open(QIODevice::ReadOnly)) return qint64(-1);
-        const QByteArray all = f.readAll();
-        for (qint64 i = from; i < all.size(); ++i)
-            if (all[i] != 0) return i;
-        return qint64(-1);
-    };
-    constexpr qint64 kSecond = 176400, kMost = kSecond / 4;  // SDL's buffers on their way are 2 x 4096 bytes
+    Decided decided;
     TFFPlayer player;
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("shortpictures.mp4"), sound, sink))
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("shortpictures.mp4"), sound, [](std::shared_ptr<const TVideoPicture>) {}))
         << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
     ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundWritten(sound) > 0.5; }));
-
-    const size_t before = pictures();
+    // The silence (s) put before the sound to line it up with a picture, in
+    // the buffers from the first after `from` that SDL took while playing,
+    // up to the first with sound; false until that one came.
+    const auto linedSilence = [&](size_t from, double& silence) {
+        const auto all = decided.log->Sounds();
+        silence = 0;
+        for (size_t i = from; i < all.size(); ++i) {
+            if (all[i].Held) continue;  // waiting for the seek's picture
+            silence += double(all[i].Padded) / all[i].BytesPerSec;
+            if (!std::isnan(all[i].FirstPts)) return true;
+        }
+        return false;
+    };
+    double silence = 0;
+    size_t from = decided.log->Sounds().size();
     player.Seek(2'500'000, 0, false);
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return pictures() > before; })) << "the last picture, for the seek";
-    qint64 atPicture;
-    {
-        std::lock_guard<std::mutex> lock(m);
-        atPicture = soundAtPicture.back();
-    }
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return firstSound(atPicture) >= 0; })) << "no sound after the seek";
-    const qint64 afterSeek = firstSound(atPicture);
-    EXPECT_LT(afterSeek - atPicture, kMost) << "bytes of silence after the seek's picture";
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return linedSilence(from, silence); })) << "no sound after the seek";
+    EXPECT_EQ(silence, 0) << "s of silence after the seek's picture";
 
     // A little further into the sound alone, paused and resumed.
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) > afterSeek + kSecond / 5; }));
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return player.CurrentPTS() > 2'700'000 || SoundWritten(sound) > 2; }));
     player.Pause();
     vel::test::PumpUntil([] { return false; }, 200);
-    const qint64 atResume = SoundBytes(sound);
+    from = decided.log->Sounds().size();
     player.Resume();
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return firstSound(atResume) >= 0; })) << "no sound after the resume";
-    const qint64 afterResume = firstSound(atResume);
-    EXPECT_LT(afterResume - atResume, kMost) << "bytes of silence after the resume";
-    std::printf("[ silence  ] %.2f s after the seek, %.2f s after the resume\n", double(afterSeek - atPicture) / kSecond,
-                double(afterResume - atResume) / kSecond);
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return linedSilence(from, silence); })) << "no sound after the resume";
+    EXPECT_EQ(silence, 0) << "s of silence after the resume";
     player.Stop(true);
 }
 
-// SDL's file output into a pipe, read as it comes. Its stdio buffer holds
-// back every other buffer of 4096 bytes until the next one is handed over;
-// the others go out as they are handed over, and tell when that was.
-class SoundPipe {
-public:
-    explicit SoundPipe(const QString& path) : path_(QFile::encodeName(path)) {
-        ok_ = ::mkfifo(path_.constData(), 0600) == 0;
-        if (ok_) thread_ = std::thread([this] { Read(); });
-    }
-    ~SoundPipe() {
-        if (!thread_.joinable()) return;
-        // A reader still waiting for SDL to open the pipe is let go.
-        const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        thread_.join();
-    }
-    bool Ok() const { return ok_; }
-    struct Chunk {
-        double at;     // wall time it was read, s
-        qint64 total;  // bytes read by then
-    };
-    qint64 Bytes() {
-        std::lock_guard<std::mutex> lock(m_);
-        return data_.size();
-    }
-    QByteArray Data() {
-        std::lock_guard<std::mutex> lock(m_);
-        return data_;
-    }
-    // The read that brought byte `i`; total -1 before it came.
-    Chunk ReadOf(qint64 i) {
-        std::lock_guard<std::mutex> lock(m_);
-        for (const auto& r : reads_)
-            if (r.total > i) return r;
-        return {-1, -1};
-    }
-
-private:
-    void Read() {
-        const int fd = ::open(path_.constData(), O_RDONLY);
-        if (fd < 0) return;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // SDL closed it
-            const double now = WallTime();
-            std::lock_guard<std::mutex> lock(m_);
-            data_.append(buf, int(n));
-            reads_.push_back({now, qint64(data_.size())});
-        }
-        ::close(fd);
-    }
-    QByteArray path_;
-    bool ok_ = false;
-    std::mutex m_;
-    QByteArray data_;
-    std::vector<Chunk> reads_;
-    std::thread thread_;
-};
-
 // The sound heard goes with the picture shown: after a seek while playing,
 // the sound of the seek's picture is heard when the picture is on the
-// screen. Heard here means one output buffer after SDL's output took it
-// (the buffer a device plays while this one is filled); at 8 kHz a buffer
-// lasts 128 ms, three pictures.
+// screen, and the sound clock the pictures follow is the sound heard. Heard
+// is one output buffer after the buffer was handed to SDL (the buffer a
+// device plays while this one is filled); at 8 kHz a buffer lasts 128 ms,
+// three pictures. Judged on the sound SDL wrote, whose samples tell their
+// time, against what the player decided for each buffer.
 TEST_F(PlayerTiming, TheSoundHeardAfterASeekGoesWithItsPicture) {
-    const FirstOnTheCpu firstOnTheCpu;
-    constexpr double kRate = 8000, kBuffer = 1024 / kRate;
-    constexpr qint64 kFrameBytes = 4, kBufferBytes = 1024 * kFrameBytes;
     constexpr int kTarget = 60;  // 2.4 s, 10 pictures past a key picture
-    std::mutex m;
-    double shownAt = -1;  // the seek's picture, wall time
-    const auto sink = [&](std::shared_ptr<const TVideoPicture> pic) {
-        const double now = WallTime();
-        std::lock_guard<std::mutex> lock(m);
-        if (FrameOf(*pic) == kTarget && shownAt < 0) shownAt = now;
-    };
-    SoundPipe pipe(File("ramp.pipe"));
-    ASSERT_TRUE(pipe.Ok());
+    const QString sound = File("ramp.raw");
+    Decided decided;
+    decided.first = 0;
     TFFPlayer player;
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("ramp8k.mkv"), File("ramp.pipe"), sink, "128"))
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("ramp8k.mkv"), sound, [](std::shared_ptr<const TVideoPicture>) {},
+                                    "128"))
         << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return pipe.Bytes() > qint64(kRate) * kFrameBytes / 2; }));
-    const qint64 atSeek = pipe.Bytes();
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) > 8000 * 4 / 2; }));
+    const Decided::Mark m = decided.Here(true);
     player.Seek(int64_t(kTarget) * 40'000, 0, false);
-    ASSERT_TRUE(vel::test::PumpUntil([&] {
-        std::lock_guard<std::mutex> lock(m);
-        return shownAt >= 0;
-    }));
-    ASSERT_TRUE(vel::test::PumpUntil([&] { return pipe.Bytes() > atSeek + qint64(kRate) * kFrameBytes; }));
+    // Six buffers with sound of the seek.
+    const auto seekSound = [&] {
+        std::vector<TSoundDecision> v;
+        for (const TSoundDecision& d : decided.log->Sounds())
+            if (d.Serial > m.serial && !std::isnan(d.FirstPts)) v.push_back(d);
+        return v;
+    };
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return seekSound().size() >= 6; }));
     player.Stop(true);
-    const QByteArray all = pipe.Data();
+    const std::vector<TSoundDecision> sounds = decided.log->Sounds(), seek = seekSound();
+    const std::vector<TPictureDecision> pictures = decided.log->Pictures();
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
     // The time a sample of the output stands for (its left channel).
     const auto timeAt = [&](qint64 i) {
         const int16_t v = int16_t(uint16_t(uint8_t(all[i])) | uint16_t(uint8_t(all[i + 1])) << 8);
         return v / 32768.0 * 8 - 0.1;
     };
-    // The first sound of the seek, and the buffers from the one it is in:
-    // for each, the sound it starts with against the picture clock when it
-    // is heard, one buffer after it came. A buffer held back came later
-    // than it was handed over: the nearest of them (the latest sound for
-    // its time) is one that went out at once.
-    qint64 at = atSeek / kFrameBytes * kFrameBytes;
-    while (at + 1 < all.size() && timeAt(at) < kTarget * 0.04 - 0.3) at += kFrameBytes;
-    ASSERT_LT(at + 1, all.size()) << "no sound of the seek";
-    std::lock_guard<std::mutex> lock(m);
-    double ahead = -1e9;  // sound minus picture, s
-    for (qint64 b = at / kBufferBytes; b < at / kBufferBytes + 6 && (b + 1) * kBufferBytes <= all.size(); ++b) {
-        const qint64 start = b * kBufferBytes, from = std::max(at, start);
-        const double sound = timeAt(from) - double(from - start) / kFrameBytes / kRate;
-        const double heard = pipe.ReadOf(start + kBufferBytes - 1).at + kBuffer;
-        ahead = std::max(ahead, sound - (kTarget * 0.04 + (heard - shownAt)));
+    // SDL writes silence of its own before the first buffer it asks for:
+    // the buffers handed over start that far into the output.
+    const auto firstSound = std::find_if(sounds.begin(), sounds.end(), [](const TSoundDecision& d) {
+        return !std::isnan(d.FirstPts);
+    });
+    ASSERT_NE(firstSound, sounds.end());
+    qint64 firstByte = 0;
+    while (firstByte < all.size() && all[firstByte] == 0) ++firstByte;
+    const qint64 shift = firstByte - (firstSound->Bytes + firstSound->FirstAt);
+    ASSERT_GE(shift, 0);
+    ASSERT_EQ(shift % firstSound->Len, 0) << "not a whole buffer of SDL's own silence";
+    // The seek's picture, shown out of time: the picture clock is its time from then.
+    const auto shown = std::find_if(pictures.begin() + long(m.at), pictures.end(), [&](const TPictureDecision& d) {
+        return d.Kind == TPictureDecision::pdShown && d.Serial > m.serial;
+    });
+    ASSERT_NE(shown, pictures.end());
+    EXPECT_EQ(decided.Frame(*shown, 25), kTarget);
+    const double tolerance = 0.002;  // a sample's time, and the ramp's steps
+    for (size_t k = 0; k < seek.size(); ++k) {
+        SCOPED_TRACE(k);
+        const TSoundDecision& d = seek[k];
+        const double buffer = double(d.Len) / d.BytesPerSec;
+        const qint64 at = shift + d.Bytes + d.FirstAt;
+        ASSERT_LT(at + 1, all.size());
+        // What the player put there is the sound it meant to.
+        EXPECT_NEAR(timeAt(at), d.FirstPts, tolerance);
+        // The clock: the sound of the buffer's start, heard a buffer after it was handed over.
+        EXPECT_NEAR(d.Clock, timeAt(at) - double(d.FirstAt) / d.BytesPerSec - buffer, tolerance)
+            << "sound clock minus the sound heard, s";
+        if (k == 0) {
+            // The first sound of the seek is heard with the picture clock of then,
+            // which is the clock of a picture of the seek as it was shown.
+            const double heard = buffer + double(d.FirstAt) / d.BytesPerSec;
+            EXPECT_NEAR(timeAt(at), d.Picture + heard, tolerance) << "sound minus picture, s";
+            EXPECT_TRUE(std::any_of(pictures.begin(), pictures.end(), [&](const TPictureDecision& e) {
+                return e.Serial == shown->Serial && (e.Kind == TPictureDecision::pdShown || e.Kind == TPictureDecision::pdLate) &&
+                       std::fabs(e.Pos / 1e6 + (d.At - e.At) - d.Picture) < 0.001;
+            })) << "lined up with a picture clock " << d.Picture << " s that no picture set";
+        }
     }
-    EXPECT_NEAR(ahead, 0, kBuffer / 2) << "sound minus picture, s";
 }

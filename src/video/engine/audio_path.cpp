@@ -10,9 +10,10 @@ namespace vel::video::play {
 
 namespace {
 
-// Gaps in the sound's time stamps up to this (s) are rounding, not holes.
-constexpr double kHoleMin = 0.005;
-constexpr double kNoHoleAbove = 10.0;
+// How far (s) the sound's time stamps may wander from the sound decoded
+// before them: cameras that stamp their sound from a system clock make
+// them run a little ahead and behind by turns.
+constexpr double kStampJitter = 0.03;
 
 // Decodes the next audio frame into abuf as signed 16-bit samples; false
 // when no data is waiting.
@@ -46,10 +47,17 @@ bool AudioDecodeFrame(TVideoState* vs) {
             // A hole in the time stamps (files joined without re-encoding,
             // a microphone that dropped out) is played as silence of its
             // length: played back to back, the sound and the clock the
-            // pictures follow would jump ahead. A step of 10 s and more is
-            // a break in the time stamps, not a hole.
+            // pictures follow would jump ahead. Measured against the sound
+            // decoded so far, so that stamps that wander by turns within
+            // their jitter add nothing and take nothing away, and the sound
+            // plays on. Stamps further behind (joins whose sound runs on)
+            // set the clock back, the sound played back to back; a step of
+            // 10 s and more is a break in the time stamps, not a hole.
             const double hole = std::isnan(vs->audioClock) ? 0 : pts - vs->audioClock;
-            const int silence = hole > kHoleMin && hole < kNoHoleAbove ? int(std::lround(hole * vs->outRate)) : 0;
+            const int silence =
+                hole > kStampJitter && hole < kNoSyncAbove ? int(std::lround(hole * vs->outRate)) : 0;
+            const double start = !std::isnan(vs->audioClock) && std::fabs(hole) <= kStampJitter ? vs->audioClock : pts;
+            vs->filled += double(silence) / vs->outRate;
             const size_t frameBytes = size_t(vs->outChannels) * 2;
             // Room for a rate correction of up to 10 %.
             const int outSamples =
@@ -64,7 +72,7 @@ bool AudioDecodeFrame(TVideoState* vs) {
             if (n < 0) continue;
             vs->abuf.resize((size_t(silence) + size_t(n)) * frameBytes);
             vs->abufIndex = 0;
-            vs->audioClock = pts + double(samples) / std::max(1, rate);
+            vs->audioClock = start + double(samples) / std::max(1, rate);
             if (vs->audioDisplay)
                 vs->audioDisplay->AddSamples(reinterpret_cast<const int16_t*>(vs->abuf.data()), silence + n,
                                              vs->outChannels, vs->outRate, vs->audioClock);
@@ -107,23 +115,35 @@ bool PicturesOver(TVideoState* vs, int serial) {
 // start with or none to come (the clock of the last one would keep the
 // sound back for nothing), or sound and picture are too far apart to
 // belong together.
-int64_t StartGap(TVideoState* vs, double pts, double ahead, int serial) {
+// `picture`: the picture clock at `now`, the callback's time.
+int64_t StartGap(TVideoState* vs, double pts, double ahead, int serial, double now, double& picture) {
+    picture = NAN;
     if (vs->videoStream < 0 || std::isnan(pts)) return 0;
-    const double picture = vs->vidclk.Get(serial);
+    picture = vs->vidclk.Get(serial, now);
     if (std::isnan(picture) || PicturesOver(vs, serial)) return 0;
     const double gap = pts - (picture + ahead);
-    if (std::fabs(gap) >= 10.0) return 0;
+    if (std::fabs(gap) >= kNoSyncAbove) return 0;
     return int64_t(std::llround(gap * vs->outRate)) * vs->outChannels * 2;
 }
 
 void AudioCallback(void* opaque, Uint8* stream, int len) {
     auto* vs = static_cast<TVideoState*>(opaque);
+    const double now = WallTime();
+    TSoundDecision note;
+    note.At = now;
+    note.Bytes = vs->handed;
+    note.Len = len;
+    note.BytesPerSec = vs->bytesPerSec;
+    vs->handed += len;
+    const int serial = vs->serial.load();
+    note.Serial = serial;
     if (vs->soundHeld.load()) {
         std::memset(stream, 0, size_t(len));
+        note.Held = true;
+        if (vs->decisions) vs->decisions->Add(note);
         return;
     }
-    const double now = WallTime();
-    const int serial = vs->serial.load();
+    vs->filled = 0;
     if (serial != vs->audioSerial) {
         // A seek since: the sound still buffered, and what the decoder holds,
         // is from before it.
@@ -154,20 +174,28 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
             // or a frame past a seek's target), and none of the sound the
             // picture has passed. Timed from the picture, not the other
             // way round, the pictures before it are not rushed to catch up.
-            const int64_t gap = StartGap(vs, pts, bufferTime + double(at) / vs->bytesPerSec, serial);
+            const int64_t gap =
+                StartGap(vs, pts, bufferTime + double(at) / vs->bytesPerSec, serial, now, note.Picture);
             if (gap > 0) {
                 const int pad = int(std::min<int64_t>(gap, len - at));
+                note.Padded += pad;
                 std::memset(stream + at, 0, size_t(pad));
                 at += pad;
                 continue;
             }
             if (gap < 0) {
-                vs->abufIndex += size_t(std::min<int64_t>(-gap, int64_t(vs->abuf.size() - vs->abufIndex)));
+                const int64_t cut = std::min<int64_t>(-gap, int64_t(vs->abuf.size() - vs->abufIndex));
+                vs->abufIndex += size_t(cut);
+                note.LeftOut += int(cut);
                 continue;
             }
             vs->audioStarted = true;
         }
-        if (std::isnan(firstPts)) firstPts = pts - double(at) / vs->bytesPerSec;
+        if (std::isnan(firstPts)) {
+            firstPts = pts - double(at) / vs->bytesPerSec;
+            note.FirstPts = pts;
+            note.FirstAt = at;
+        }
         const int n = std::min(len - at, int(vs->abuf.size() - vs->abufIndex));
         if (volume == 128) {
             std::memcpy(stream + at, vs->abuf.data() + vs->abufIndex, size_t(n));
@@ -183,11 +211,14 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
         // The clock the pictures follow: the sound heard, this buffer's
         // start one buffer from now.
         vs->audclk.Set(firstPts - bufferTime, now, serial);
+        note.Clock = vs->audclk.Get(serial, now);
     } else {
         // No sound to play (its end, or none read yet): nothing for the
         // pictures to follow; they keep their own pace.
         vs->audclk.Unset();
     }
+    note.Filled = vs->filled;
+    if (vs->decisions) vs->decisions->Add(note);
     if (vs->audioDisplay && !std::isnan(vs->audioClock)) {
         // What is heard lags the sound handed to SDL by the two buffers it plays from.
         const double handed = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;

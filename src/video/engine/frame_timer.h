@@ -4,6 +4,7 @@
 // one ahead of it waits twice its time.
 #include <algorithm>
 #include <cmath>
+#include "video/engine/play_types.h"
 
 namespace vel::video {
 
@@ -45,23 +46,18 @@ public:
         }
         if (std::isnan(timer_)) timer_ = now;
         timer_ += delay;
-        step_ = delay;
         return timer_;
     }
-    // How long after the picture before it the last one timed is due (s).
-    double Step() const { return step_; }
 
 private:
-    // Pictures follow the sound within one frame's time (at least this, s);
-    // beyond 10 s apart they are not synced at all.
-    static constexpr double kSyncThreshold = 0.01, kNoSyncAbove = 10.0;
+    // Pictures follow the sound within one frame's time (at least this, s).
+    static constexpr double kSyncThreshold = 0.01;
     // The most a picture's time is shortened or drawn out to close up on
     // the sound within a frame, of that time.
     static constexpr double kCloseUp = 0.1;
     double timer_ = NAN;    // wall time the last timed picture is due
     double lastPts_ = NAN;  // the last timed picture's
     double lastDelay_ = 0;  // its time after the one before
-    double step_ = 0;       // what it was given, after the sound
 };
 
 } // namespace vel::video

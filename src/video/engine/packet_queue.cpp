@@ -93,11 +93,13 @@ int64_t TPacketQueue::Size() const {
     return size_;
 }
 
-double TClock::Get(int serial) const {
+double TClock::Get(int serial) const { return Get(serial, WallTime()); }
+
+double TClock::Get(int serial, double now) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!set_ || serial_ != serial) return NAN;
     if (paused_) return pts_;
-    return drift_ + WallTime();
+    return drift_ + now;
 }
 
 void TClock::Set(double pts, double now, int serial) {

@@ -43,6 +43,8 @@ class TClock {
 public:
     // Seconds, NaN when never set (or set for another serial, or unset).
     double Get(int serial) const;
+    // Its reading at wall time now.
+    double Get(int serial, double now) const;
     void Set(double pts, double now, int serial);
     void Unset();
     // The same clock (its serial, set or not) standing at pts from now.

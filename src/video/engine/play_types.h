@@ -14,4 +14,8 @@ using TSeekFlags = int;
 // The engine's "no time" value.
 constexpr int64_t NoTime = INT64_MIN;
 
+// Sound and pictures this far apart (s) or more do not belong together: a
+// break in the time stamps, not a hole to fill or a lead to catch up.
+constexpr double kNoSyncAbove = 10.0;
+
 } // namespace vel::video

@@ -44,9 +44,12 @@ struct TFFPlayer::EventRing {
         // Posted on the main thread, the event is raised at once, and only
         // it: what the player's threads queue meanwhile is raised from the
         // main loop, not inside the call that posted.
-        if (IsMainThread())
-            Drain(1, self);
-        else
+        // The ring is kept by a copy while it drains: a handler may destroy
+        // the player, and with it the player's own hold on the ring.
+        if (IsMainThread()) {
+            const std::shared_ptr<EventRing> keep = self;
+            keep->Drain(1, keep);
+        } else
             PostToMainThread([self] { self->Drain(); });
     }
 
@@ -140,6 +143,7 @@ bool TFFPlayer::Open(const QString& fileName, TPictureSink surface, bool paused)
     vs->sdl = &sdl_;
     vs->fileName = fileName;
     vs->sink = std::move(surface);
+    vs->decisions = Decisions;
     vs->paused = paused;
     vs->openPaused = paused;
     vs->showPending = paused;
@@ -276,20 +280,23 @@ void TFFPlayer::SetPaused(bool paused) {
     TVideoState* vs = vs_.get();
     const double now = WallTime();
     stepping_ = false;
+    if (!paused) {
+        // Play goes on from the picture on the screen, however long it had
+        // been there, and the pictures after it are timed from now; the
+        // sound starts again with it, and until then there is no sound to
+        // follow. Before the play thread sees the resume.
+        const int64_t shown = currentPTS_.load();
+        if (shown >= 0) vs->vidclk.Restate(double(shown + vs->startTime) / 1e6, now);
+        vs->vidLag = 0;
+        vs->resumedAt = now;
+        vs->audclk.Unset();
+        vs->soundRestart = true;
+    }
     {
         std::lock_guard<std::mutex> lock(vs->stateMutex);
         vs->paused = paused;
         vs->steps = 0;
         vs->stateCond.notify_all();
-    }
-    if (!paused) {
-        // Play goes on from the picture on the screen, however long it had
-        // been there; the sound starts again with it, and until then there
-        // is no sound to follow.
-        const int64_t shown = currentPTS_.load();
-        if (shown >= 0) vs->vidclk.Restate(double(shown + vs->startTime) / 1e6, now);
-        vs->audclk.Unset();
-        vs->soundRestart = true;
     }
     vs->audclk.SetPaused(paused, now);
     vs->vidclk.SetPaused(paused, now);

@@ -14,6 +14,7 @@
 #include "video/engine/base_component.h"
 #include "video/engine/decoder.h"
 #include "video/engine/ff_options.h"
+#include "video/engine/play_decisions.h"
 #include "video/engine/frame_filters.h"
 #include "video/engine/play_types.h"
 #include "video/engine/sdl_loader.h"
@@ -109,14 +110,9 @@ public:
     // there (null: the video's own size).
     std::shared_ptr<const TShownSize> ShownSize;
 
-    // Raised on the play thread, under its lock (it must not call the
-    // player), for each picture it came to once the next one was due
-    // already: how far (s) past its time it came to it, how long after the
-    // picture before it that time was, and whether it let it go. A player
-    // that wakes late, or whose decoder is late, comes to a picture timed
-    // a frame after the one before well past its time; one whose clock
-    // jumped ahead times the pictures to catch up all due at once.
-    std::function<void(int64_t pos, double late, double step, bool letGo)> OnLate;
+    // Where the player notes what it decided for each picture and sound
+    // buffer (null: nowhere). Set before Open.
+    std::shared_ptr<TPlayDecisions> Decisions;
 
     // Raised on the main thread.
     std::function<void(QObject* sender, int64_t duration, int width, int height, int& screenW, int& screenH)> OnFileOpen;

@@ -68,6 +68,7 @@ struct TVideoState {
     TPictureSink sink;
     std::shared_ptr<TPicturePool> pictPool = std::make_shared<TPicturePool>();
     std::atomic<bool> abort{false};
+    std::shared_ptr<TPlayDecisions> decisions;  // the player's, as at the open
 
     AVFormatContext* ic = nullptr;
     int videoStream = -1;
@@ -100,7 +101,6 @@ struct TVideoState {
         int serial;
         double next = NAN;    // s, when the next picture is expected (its repeat count included)
         double target = NAN;  // wall time (s) it is due
-        double step = 0;      // s after the picture before it
     };
     std::mutex pictMutex;
     std::condition_variable_any pictCond;
@@ -144,6 +144,11 @@ struct TVideoState {
     // Clocks: the sound heard and the picture shown, each for the seek
     // (serial) its sound or picture belongs to.
     TClock audclk, vidclk;
+    // How late (s) the picture that set the picture clock came to its own
+    // time: the clock without it is the one the pictures were timed on.
+    std::atomic<double> vidLag{0};
+    // The wall time of the last resume: the pictures go on from there.
+    std::atomic<double> resumedAt{NAN};
 
     // Audio output (SDL's callback thread).
     bool sdlInited = false;
@@ -160,7 +165,11 @@ struct TVideoState {
     AVPacket* apkt = nullptr;
     std::vector<uint8_t> abuf;
     size_t abufIndex = 0;
+    // The end of the sound decoded so far (s): its time stamps only where
+    // they run ahead of it by more than their jitter.
     double audioClock = NAN;
+    int64_t handed = 0;   // bytes handed to the output
+    double filled = 0;    // s of holes decoded as silence, for the decision record
     int audioSerial = 0;  // the seek the sound in abuf belongs to
     // The sound of this seek (or of the open) is under way: it was started
     // where the picture is, and is played on from there.

@@ -18,15 +18,37 @@ constexpr int kPictureAlign = 64, kPicturePadding = 16 + kPictureAlign - 1;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The wall time the picture of time stamp pts is due, against the clocks
-// as they are now. Under pictMutex.
-double DueTime(TVideoState* vs, double pts, double now) {
-    const int serial = vs->serial.load();
-    const double video = vs->vidclk.Get(serial);
+int64_t PosOf(const TVideoState* vs, double pts) { return int64_t(std::llround(pts * 1e6)) - vs->startTime; }
+
+void Note(TVideoState* vs, TPictureDecision d) {
+    if (vs->decisions) vs->decisions->Add(d);
+}
+
+TPictureDecision Decision(TVideoState* vs, TPictureDecision::TKind kind, double pts, int serial, double at) {
+    TPictureDecision d{kind};
+    d.Serial = serial;
+    d.Pos = PosOf(vs, pts);
+    d.At = at;
+    return d;
+}
+
+// Times the picture of time stamp pts against the clocks as they are now:
+// gives its due time, noted. Under pictMutex.
+double DueTime(TVideoState* vs, double pts, int serial, double now) {
+    const double video = vs->vidclk.Get(serial, now);
     // Until a picture of this seek is shown, and while no sound plays,
     // the pictures keep their own pace.
-    const double master = vs->audioOpen && !std::isnan(video) ? vs->audclk.Get(serial) : NAN;
-    return vs->timer.Target(pts, video, master, now);
+    const double master = vs->audioOpen && !std::isnan(video) ? vs->audclk.Get(serial, now) : NAN;
+    const double due = vs->timer.Target(pts, video, master, now);
+    if (vs->decisions) {
+        TPictureDecision d = Decision(vs, TPictureDecision::pdTimed, pts, serial, now);
+        d.Due = due;
+        d.Video = video;
+        d.Lag = vs->vidLag.load();
+        d.Sound = master;
+        Note(vs, d);
+    }
+    return due;
 }
 
 // Queues a picture with the time it is due, worked out as it comes: one
@@ -41,8 +63,7 @@ void QueuePicture(TVideoState* vs, AVFrame* frame, double pts, double next, int 
         return;
     }
     TVideoState::Picture pic{frame, pts, serial, next};
-    pic.target = DueTime(vs, pts, WallTime());
-    pic.step = vs->timer.Step();
+    pic.target = DueTime(vs, pts, serial, WallTime());
     vs->pictq.push_back(pic);
 }
 
@@ -293,13 +314,16 @@ void VideoThread(TVideoState* vs) {
     THeldPicture held;
     const AVRational tb = vs->ic->streams[vs->videoStream]->time_base;
     // A picture (or packet) of time stamp t let go; with no time stamp, any after it may be missing.
-    const auto letGo = [&](int64_t t) { LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb)); };
+    const auto letGo = [&](int64_t t, TPictureDecision::TKind why) {
+        LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
+        if (t != AV_NOPTS_VALUE) Note(vs, Decision(vs, why, t * av_q2d(tb), serial, WallTime()));
+    };
     auto drain = [&] {
         while (ff::avcodec_receive_frame(vs->vdec, frame) == 0) {
             // Behind the sound: let pictures go before they cost a filter
             // and a conversion. Never while paused: a step shows the next one.
             if (!Paused(vs) && !vs->skip.Deliver()) {
-                letGo(frame->best_effort_timestamp);
+                letGo(frame->best_effort_timestamp, TPictureDecision::pdSkipped);
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -346,7 +370,8 @@ void VideoThread(TVideoState* vs) {
         // Far enough behind to let pictures go: the decoder leaves out the
         // pictures no other picture refers to, the cheapest to lose.
         vs->vdec->skip_frame = !Paused(vs) && vs->skip.Ratio() > 1.0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        if (vs->vdec->skip_frame == AVDISCARD_NONREF) letGo(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
+        if (vs->vdec->skip_frame == AVDISCARD_NONREF)
+            letGo(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, TPictureDecision::pdDiscarded);
         ff::avcodec_send_packet(vs->vdec, pkt);
         ff::av_packet_unref(pkt);
         drain();
@@ -361,14 +386,16 @@ void PlayLoop(TVideoState* vs) {
     double shownPts = NAN;  // the last picture shown
     int64_t lastPos = NoTime;
     bool wasPaused = false;
-    // Pictures are timed again from now on, one frame after the last shown.
+    // Pictures are timed again from `at` on, one frame after the last shown.
     // Under pictMutex.
-    auto retime = [&](double now) {
-        vs->timer.Restart(now, shownPts);
-        for (auto& queued : vs->pictq) {
-            queued.target = DueTime(vs, queued.pts, now);
-            queued.step = vs->timer.Step();
+    auto retime = [&](double at, TPictureDecision::TRetime why) {
+        vs->timer.Restart(at, shownPts);
+        if (vs->decisions && !std::isnan(shownPts)) {
+            TPictureDecision d = Decision(vs, TPictureDecision::pdRetimed, shownPts, vs->serial.load(), at);
+            d.Why = why;
+            Note(vs, d);
         }
+        for (auto& queued : vs->pictq) queued.target = DueTime(vs, queued.pts, queued.serial, at);
     };
     while (!vs->abort) {
         bool showNow = false, paused, step, showPending, seeking;
@@ -396,7 +423,9 @@ void PlayLoop(TVideoState* vs) {
             if (paused && !wasPaused) wasPaused = true;
             if (!paused && wasPaused) {
                 wasPaused = false;
-                retime(now);  // carry on from here after a pause
+                // Carry on from the resume, where the picture clock was restated.
+                const double resumed = vs->resumedAt.load();
+                retime(std::isnan(resumed) ? now : std::min(resumed, now), TPictureDecision::rtResume);
             }
             while (!vs->pictq.empty() && vs->pictq.front().serial != vs->serial.load()) {
                 ff::av_frame_free(&vs->pictq.front().frame);
@@ -414,6 +443,7 @@ void PlayLoop(TVideoState* vs) {
                         untilDue = front.target - now;
                     } else {
                         vs->vidclk.Set(front.pts, now, front.serial);
+                        vs->vidLag = now - front.target;
                         // Late while the sound plays: the next picture is due
                         // already. It is dropped, before it costs a conversion,
                         // when the next one is here or it is far behind; and
@@ -423,15 +453,28 @@ void PlayLoop(TVideoState* vs) {
                         if (vs->audioOpen && now > next) {
                             vs->skip.Late();
                             const bool drop = vs->pictq.size() > 1 || now > next + kLateDrop;
-                            if (p->OnLate)
-                                p->OnLate(int64_t(std::llround(front.pts * 1e6)) - vs->startTime, now - front.target,
-                                          front.step, drop);
+                            if (vs->decisions) {
+                                TPictureDecision d =
+                                    Decision(vs, TPictureDecision::pdLate, front.pts, front.serial, now);
+                                d.Due = front.target;
+                                d.Next = next;
+                                d.LetGo = drop;
+                                Note(vs, d);
+                            }
                             if (drop) {
                                 // Far behind with none after it: those to come are
                                 // timed from now. Timed from as far back, every one
                                 // of them would be dropped while the decoder cannot
                                 // keep up, and the picture would stand still.
-                                if (vs->pictq.size() == 1) vs->timer.Restart(now, front.pts);
+                                if (vs->pictq.size() == 1) {
+                                    vs->timer.Restart(now, front.pts);
+                                    if (vs->decisions) {
+                                        TPictureDecision d = Decision(vs, TPictureDecision::pdRetimed, front.pts,
+                                                                      front.serial, now);
+                                        d.Why = TPictureDecision::rtFarBehind;
+                                        Note(vs, d);
+                                    }
+                                }
                                 LetGo(vs, front.pts);
                                 ff::av_frame_free(&vs->pictq.front().frame);
                                 vs->pictq.pop_front();
@@ -448,8 +491,15 @@ void PlayLoop(TVideoState* vs) {
                     vs->pictCond.notify_all();
                     if (showPending || step) {  // shown out of time: the rest follow it
                         shownPts = pic.pts;
+                        pic.target = now;
                         vs->vidclk.Set(pic.pts, now, pic.serial);
-                        retime(now);
+                        vs->vidLag = 0;
+                        retime(now, TPictureDecision::rtOutOfTime);
+                    }
+                    if (vs->decisions) {
+                        TPictureDecision d = Decision(vs, TPictureDecision::pdShown, pic.pts, pic.serial, now);
+                        d.Due = pic.target;
+                        Note(vs, d);
                     }
                 }
             }
