@@ -477,54 +477,58 @@ TEST(VideoLinkPlayer, StepsPastTheLastPictureMoveTheCursorOnWithOrWithoutSound) 
 TEST(VideoLinkPlayer, APausedCursorOutsideAVideoCoveringPartOfTheLapShowsItsNearestPicture) {
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
-    QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
-    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     constexpr int last = 89;
     constexpr long double firstAt = 1.5L;
-    SyncedRig r(dir.path(), 5.5);
-    VideoLink& link = r.link();
-    Session& s = r.s();
-    ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
-    ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
+    // Without sound the paused player reports its end at the last picture.
+    for (int soundRate : {48000, 0}) {
+        SCOPED_TRACE(soundRate ? "with sound" : "without sound");
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, soundRate);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), 5.5);
+        VideoLink& link = r.link();
+        Session& s = r.s();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
 
-    // The graph's click.
-    PaneWidget pane("pane", false);
-    pane.SetHost({&s, &r.rig.graphs, &link});
-    const auto expectAt = [&](const std::string& where, long double t, int frame) {
-        ASSERT_TRUE(r.Looked()) << where;
-        EXPECT_EQ(r.shown.Last(), frame) << where;
-        if (frame > 0 && frame < last) {
-            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << where;
-        } else {
-            EXPECT_EQ(s.comparison.PlayTm, t) << where << ": the cursor stays";
+        // The graph's click.
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        const auto expectAt = [&](const std::string& where, long double t, int frame) {
+            ASSERT_TRUE(r.Looked()) << where;
+            EXPECT_EQ(r.shown.Last(), frame) << where;
+            if (frame > 0 && frame < last) {
+                EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << where;
+            } else {
+                EXPECT_EQ(s.comparison.PlayTm, t) << where << ": the cursor stays";
+            }
+        };
+        const struct {
+            long double t;
+            int frame;
+        } clicks[] = {{2.505L, 30}, {0.5L, 0},    {3.005L, 45}, {5.0L, last}, {1.0L, 0},
+                      {0.0L, 0},    {5.5L, last}, {4.205L, 81}, {4.6L, last}, {0.2L, 0}};
+        for (const auto& c : clicks) {
+            pane.MoveCursorTo(c.t, PlayEntry::Other);
+            expectAt("click at " + std::to_string(double(c.t)), c.t, c.frame);
         }
-    };
-    const struct {
-        long double t;
-        int frame;
-    } clicks[] = {{2.505L, 30}, {0.5L, 0},  {3.005L, 45}, {5.0L, last}, {1.0L, 0},
-                  {0.0L, 0},    {5.5L, last}, {4.205L, 81}, {4.6L, last}, {0.2L, 0}};
-    for (const auto& c : clicks) {
-        pane.MoveCursorTo(c.t, PlayEntry::Other);
-        expectAt("click at " + std::to_string(double(c.t)), c.t, c.frame);
-    }
 
-    // The tie saved and loaded again with the cursor at the lap's start,
-    // before the video: its first picture, not the one the open's own seek
-    // went on to.
-    const QString vsy = dir.filePath("v.vsy");
-    ASSERT_TRUE(WriteVsy(vsy, {dir.filePath("v.mkv"), link.state().VideoStaDtTm}));
-    link.SpeedButtonClrVideoClick();
-    s.comparison.PlayTm = 0;
-    r.rig.prompts.openResults.push_back({vsy});
-    link.SpeedButtonOpenVidInfClick();
-    ASSERT_TRUE(link.VideoSynced());
-    ASSERT_TRUE(r.Opened());
-    expectAt("after the video-sync file was loaded", 0, 0);
-    pane.MoveCursorTo(3.005L, PlayEntry::Other);
-    expectAt("click in the loaded video", 3.005L, 45);
-    link.Stop(true);
+        // The tie saved and loaded again with the cursor at the lap's start,
+        // before the video: its first picture, not the one the open's own
+        // seek went on to.
+        const QString vsy = dir.filePath("v.vsy");
+        ASSERT_TRUE(WriteVsy(vsy, {dir.filePath("v.mkv"), link.state().VideoStaDtTm}));
+        link.SpeedButtonClrVideoClick();
+        s.comparison.PlayTm = 0;
+        r.rig.prompts.openResults.push_back({vsy});
+        link.SpeedButtonOpenVidInfClick();
+        ASSERT_TRUE(link.VideoSynced());
+        ASSERT_TRUE(r.Opened());
+        expectAt("after the video-sync file was loaded", 0, 0);
+        pane.MoveCursorTo(3.005L, PlayEntry::Other);
+        expectAt("click in the loaded video", 3.005L, 45);
+        link.Stop(true);
+    }
 }
 
 // A synced video that covers only part of the lap, under the play clock:
