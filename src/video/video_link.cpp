@@ -88,6 +88,7 @@ void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
     Moved();
     atEnd_ = false;
     stepsAhead_ = 0;
+    stepWaiting_ = false;
     player_->Seek(pts, flags, wait);
 }
 
@@ -116,6 +117,9 @@ bool VideoLink::OpenFile(const QString& path) {
     ++generation_;
     atEnd_ = false;
     stepsAhead_ = 0;
+    stepWaiting_ = false;
+    keyStepDue_ = false;
+    edge_ = 0;
     waitsForPicture_ = 0;
     if (!player_->Open(path, true)) return false;
     firstSeekSent_ = false;
@@ -427,6 +431,7 @@ bool VideoLink::StepOn() {
     if (atEnd_ || cur >= st_.VideoEndPts) return false;
     Moved();
     stepFrom_ = cur;
+    stepWaiting_ = true;
     // Set first: the step's state and position may be raised inside the call.
     st_.VideoSeekPending = true;
     player_->StepToNextFrame();
@@ -450,6 +455,9 @@ void VideoLink::FFPlayerFileOpen(int64_t duration) {
 
 void VideoLink::FFPlayerPosition(int64_t pos) {
     if (pos < 0 || st_.VideoDuration <= 0) return;
+    // A picture before the end, reported after the end was: the video was
+    // moved since, and the end was reported late.
+    if (pos < st_.VideoDuration) atEnd_ = false;
     st_.VideoShownPts = player_->CurrentPTS();
     if (setPtsText)
         setPtsText(QString::asprintf("%.2f / %.2f sec", st_.VideoShownPts / 1000000.0, st_.VideoDuration / 1000000.0));
@@ -465,7 +473,9 @@ void VideoLink::FFPlayerPosition(int64_t pos) {
             });
         } else if (st_.VideoKeyStepReq && firstSeekSent_) {
             st_.VideoKeyStepReq = false;
+            keyStepDue_ = true;
             After(300, [this, moves = moves_] {
+                keyStepDue_ = false;
                 if (moves != moves_) return;
                 const int64_t step = ((std::max<int64_t>(player_->CurrentPTS(), 0) + 100000) / 100000) * 100000;
                 st_.VideoKeyStep = std::max<int64_t>(step, 330000);
@@ -509,38 +519,61 @@ void VideoLink::TimerVideoTimer() {
         NextStep();
         if (stepsAhead_ > 0 || player_->MovePending()) return;
     }
+    const int64_t cur = player_->CurrentPTS();
+    // A step that ended with no picture: there is none after the one shown,
+    // also where the player reports no end (paused with its sound still
+    // queued). It ends as a step at the end does: the video stays and the
+    // cursor takes the step's own time.
+    const bool noPicture = stepWaiting_ && !player_->MovePending() && cur == stepFrom_;
+    stepWaiting_ = false;
     stepsAhead_ = 0;
     st_.VideoSeekPending = false;
     if (st_.VideoDuration == 0) return;
-    const int64_t cur = player_->CurrentPTS();
-    // No picture time yet reads as the start.
-    long double t = cur < 0 ? 0 : static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
+    long double t;
+    if (noPicture) {
+        atEnd_ = true;
+        t = static_cast<long double>(std::max<int64_t>(cur, 0) - st_.VideoOfsPts) / 1000000.0L +
+            FrameStep(s_.graphView.Speed);
+    } else {
+        // No picture time yet reads as the start.
+        t = cur < 0 ? 0 : static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
+    }
     s_.comparison.PlayTm = t < 0 ? 0 : t;
     if (drawCurSec) drawCurSec();
+}
+
+bool VideoLink::MoveUnderWay() const {
+    return st_.VideoSeekPending || stepsAhead_ > 0 || player_->MovePending() || !firstSeekSent_ ||
+           st_.VideoKeyStepReq || keyStepDue_;
 }
 
 void VideoLink::TimerVideoChkTimer() {
     Repaint();
     if (st_.VideoDuration == 0) return;
     const TPlayState st = player_->PlayState();
-    if (st != TPlayState::psPause && st != TPlayState::psStep) return;
-    const int64_t cur = player_->CurrentPTS();
-    if (cur != st_.VideoShownPts) {
-        st_.VideoShownPts = cur;
-        if (setPtsText)
-            setPtsText(QString::asprintf("%.2f / %.2f sec", cur / 1000000.0, st_.VideoDuration / 1000000.0));
+    const bool paused = st == TPlayState::psPause || st == TPlayState::psStep;
+    if (!paused && st != TPlayState::psEnd) return;
+    if (paused) {
+        const int64_t cur = player_->CurrentPTS();
+        if (cur != st_.VideoShownPts) {
+            st_.VideoShownPts = cur;
+            if (setPtsText)
+                setPtsText(QString::asprintf("%.2f / %.2f sec", cur / 1000000.0, st_.VideoDuration / 1000000.0));
+        }
     }
     const RefLap lap = ReferenceLap();
     const long double playTm = s_.comparison.PlayTm;
-    if (!ClockRunning() || !lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
+    if (!lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
         st_.VideoOfsPts > st_.VideoDuration)
         return;
-    // Resumed outside its range the video would set the play time from its
-    // own picture: there it waits at its edge for the clock.
+    // Outside its range the video shows its picture nearest to the cursor,
+    // the clock running or not, once whatever moves it has settled; resumed
+    // there it would set the play time from its own picture.
     if (!PlayTmInVideo(st_, playTm)) {
-        WaitAtEdge(playTm);
+        if (!MoveUnderWay()) WaitAtEdge(playTm);
         return;
     }
+    if (!paused || !ClockRunning()) return;
     // A video that played to its end stays paused until it is moved:
     // resumed there it would hold the play time at its last picture.
     if (!atEnd_ && playTm > 0 && playTm < lap.EndSec) {

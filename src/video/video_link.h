@@ -120,6 +120,9 @@ private:
     // A forward step of the video, unless it is at the stop point or its end.
     bool StepOn();
     void NextStep();
+    // A move of the link's, or the open's own seek and key-step measure, is
+    // still under way.
+    bool MoveUnderWay() const;
 
     Session& s_;
     Prompts& prompts_;
@@ -133,6 +136,8 @@ private:
     int edge_ = 0;                // -1, 1: waits at its first or last picture, not moved since
     int stepsAhead_ = 0;          // forward steps asked for while a picture was still to come
     int64_t stepFrom_ = -1;       // the position the last step went from
+    bool stepWaiting_ = false;    // a step's picture is still to be looked for
+    bool keyStepDue_ = false;     // the key step is measured on a timer
 };
 
 } // namespace vel

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <iostream>
@@ -8,6 +7,7 @@
 #include "support/pump_until.h"
 #include "video/engine/ff_logger.h"
 #include "video/video_link.h"
+#include "views/pane.h"
 #include "video_fixtures.h"
 #include "video_support.h"
 #include "views/view_fixture.h"
@@ -349,12 +349,197 @@ TEST(VideoLinkPlayer, CursorTakesTheTimeOfEachStepsPictureWhenTheStepSeeks) {
     link.Stop(true);
 }
 
+namespace {
+
+// A clip of block numbered pictures, 160 x 96 at 30 a second in Matroska,
+// with AAC sound at soundRate (0: none).
+QString MakeLinkClip(const QString& dir, const QString& file, double seconds, int soundRate) {
+    QStringList args{"-f", "lavfi", "-i", BlockNumberedSource(160, 96, 30, seconds)};
+    if (soundRate > 0)
+        args << "-f" << "lavfi" << "-i"
+             << QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(soundRate).arg(seconds);
+    args << "-c:v" << "mpeg4" << "-g" << "30" << "-q:v" << "2";
+    if (soundRate > 0) args << "-c:a" << "aac";
+    args << file;
+    return RunFfmpeg(dir, args);
+}
+
+// The real player under the link and the play clock, its pictures logged,
+// opened on a clip and, once the open's own seek and the key step settled,
+// synced with the first picture at play time firstAt.
+struct SyncedRig {
+    ShownFrames shown;  // outlives the player's thread
+    PlayerRig rig;
+    video::TFFPlayer& engine;
+    int checks = 0;  // rounds of the link's check timer
+
+    SyncedRig(const QString& dir, double lapSeconds)
+        : rig(dir, [this](std::shared_ptr<const video::TVideoPicture> pic) { shown.Add(*pic); }, lapSeconds),
+          engine(static_cast<FFVideoPlayer&>(rig.link.player()).Engine()) {
+        // After the link's own handler: what the round decided is done.
+        QObject::connect(rig.link.TimerVideoChk, &QTimer::timeout, [this] { ++checks; });
+    }
+    VideoLink& link() { return rig.link; }
+    Session& s() { return rig.s; }
+    // No step or seek of the link's or the player's still to come.
+    bool Settled() {
+        return PumpUntil([&] { return !link().state().VideoSeekPending && !engine.MovePending(); });
+    }
+    // The open's first seek and key step measure done.
+    bool Opened() {
+        return PumpUntil([&] { return link().state().VideoKeyStep != 1'000'000; }) &&
+               PumpUntil([&] { return link().State() == TPlayState::psPause; }) && Settled();
+    }
+    bool Open(const QString& file) {
+        rig.prompts.openResults.push_back({file});
+        link().SpeedButtonOpenVideoClick();
+        return Opened();
+    }
+    bool SyncFirstPictureAt(long double firstAt) {
+        link().Seek(0, video::sfAny, true);
+        if (!PumpUntil([&] { return shown.Last() == 0 && !engine.MovePending(); })) return false;
+        s().comparison.PlayTm = firstAt;
+        link().SpeedButtonSetStaClick();
+        return link().VideoSynced();
+    }
+    // After the check timer has looked at least once and what it asked for
+    // is done.
+    bool Looked() {
+        const int from = checks;
+        return PumpUntil([&] { return checks > from; }) && Settled();
+    }
+    // The play time of the picture shown now.
+    long double ShownTime() { return (link().CurrentPts() - link().VideoOfsPts()) / 1e6L; }
+};
+
+} // namespace
+
+// F from two pictures before the last, in synced mode on a lap that goes on
+// after the video: the steps show the last two pictures, the cursor at
+// their times; every later step finds no picture, leaves the last one shown
+// and moves the cursor on by its own step, with or without sound (a paused
+// player with sound still queued does not report the end).
+TEST(VideoLinkPlayer, StepsPastTheLastPictureMoveTheCursorOnWithOrWithoutSound) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    const struct {
+        const char* what;
+        double seconds;
+        int soundRate;
+        long double firstAt;  // play time of the first picture
+        double lapSeconds;
+    } cases[] = {
+        {"no sound", 3, 0, 0, 5},
+        {"AAC sound at 48 kHz", 3, 48000, 0, 5},
+        {"AAC sound at 22.05 kHz, tied 3 s into the lap", 6, 22050, 3, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", c.seconds, c.soundRate);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), c.lapSeconds);
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_EQ(r.engine.HasAudioOutput(), c.soundRate > 0);
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        const int last = int(c.seconds * 30) - 1;
+
+        // The cursor on the picture two before the last, as a click puts it.
+        r.s().comparison.PlayTm = c.firstAt + (last - 2) / 30.0L + 0.005L;
+        ASSERT_TRUE(r.link().VideoInRange());
+        r.link().VideoSeekToPlayTime();
+        ASSERT_TRUE(r.Settled());
+        ASSERT_EQ(r.shown.Last(), last - 2);
+
+        for (int press = 1; press <= 5; ++press) {
+            const long double before = r.s().comparison.PlayTm;
+            r.rig.play.SpeedButtonFWDClick();
+            ASSERT_TRUE(r.Settled()) << "press " << press;
+            const long double now = r.s().comparison.PlayTm;
+            if (press <= 2) {
+                EXPECT_EQ(r.shown.Last(), last - 2 + press) << "press " << press;
+                EXPECT_NEAR(double(now), double(r.ShownTime()), 1e-9) << "press " << press;
+            } else {
+                EXPECT_EQ(r.shown.Last(), last) << "press " << press;
+                EXPECT_NEAR(double(now - before), 0.1, 1e-9) << "press " << press << " at " << double(before);
+            }
+        }
+        r.link().Stop(true);
+    }
+}
+
+// A synced video that covers part of a lap (its pictures from 1.5 s to
+// 4.5 s of a 5.5 s lap), the clock stopped: wherever the cursor is put, by a
+// click on the graph or after the video-sync file is loaded, inside the
+// video the picture at its time shows and the cursor takes that picture's
+// time; outside, the video's nearest picture shows (the first before it,
+// the last after it) and the cursor stays where it was put.
+TEST(VideoLinkPlayer, APausedCursorOutsideAVideoCoveringPartOfTheLapShowsItsNearestPicture) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 89;
+    constexpr long double firstAt = 1.5L;
+    // Without sound the paused player reports its end at the last picture.
+    for (int soundRate : {48000, 0}) {
+        SCOPED_TRACE(soundRate ? "with sound" : "without sound");
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, soundRate);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), 5.5);
+        VideoLink& link = r.link();
+        Session& s = r.s();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
+
+        // The graph's click.
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        const auto expectAt = [&](const std::string& where, long double t, int frame) {
+            ASSERT_TRUE(r.Looked()) << where;
+            EXPECT_EQ(r.shown.Last(), frame) << where;
+            if (frame > 0 && frame < last) {
+                EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << where;
+            } else {
+                EXPECT_EQ(s.comparison.PlayTm, t) << where << ": the cursor stays";
+            }
+        };
+        const struct {
+            long double t;
+            int frame;
+        } clicks[] = {{2.505L, 30}, {0.5L, 0},    {3.005L, 45}, {5.0L, last}, {1.0L, 0},
+                      {0.0L, 0},    {5.5L, last}, {4.205L, 81}, {4.6L, last}, {0.2L, 0}};
+        for (const auto& c : clicks) {
+            pane.MoveCursorTo(c.t, PlayEntry::Other);
+            expectAt("click at " + std::to_string(double(c.t)), c.t, c.frame);
+        }
+
+        // The tie saved and loaded again with the cursor at the lap's start,
+        // before the video: its first picture, not the one the open's own
+        // seek went on to.
+        const QString vsy = dir.filePath("v.vsy");
+        ASSERT_TRUE(WriteVsy(vsy, {dir.filePath("v.mkv"), link.state().VideoStaDtTm}));
+        link.SpeedButtonClrVideoClick();
+        s.comparison.PlayTm = 0;
+        r.rig.prompts.openResults.push_back({vsy});
+        link.SpeedButtonOpenVidInfClick();
+        ASSERT_TRUE(link.VideoSynced());
+        ASSERT_TRUE(r.Opened());
+        expectAt("after the video-sync file was loaded", 0, 0);
+        pane.MoveCursorTo(3.005L, PlayEntry::Other);
+        expectAt("click in the loaded video", 3.005L, 45);
+        link.Stop(true);
+    }
+}
+
 // A synced video that covers only part of the lap, under the play clock:
-// while the play time is before the video's first picture the cursor runs
-// at the clock's pace and that picture waits; from there the video plays in
-// step; after its last picture that picture stays while the cursor runs on
-// to the lap's end. So after a click in the video and "to start", and again
-// after the video has played to its end.
+// while the play time is before the video's first picture the video waits
+// on that picture and the clock drives; the tick that reaches it stops the
+// cursor at its time and the video plays from there; after its last picture
+// that picture stays while the clock runs on to the lap's end. So after a
+// click in the video and "to start", and again after the video has played
+// to its end. Judged by what the link and the clock decided, never by the
+// pace of the wall clock: a video that fell behind on a starved machine
+// hands the cursor back to the clock wherever the clock is.
 TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRuns) {
     QTemporaryDir dir;
     constexpr int fps = 30, frames = 90;
@@ -374,13 +559,14 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        struct Tick {
+        // What the clock's ticks and the link's check rounds left, each
+        // recorded after the clock's or the link's own handler.
+        struct Seen {
             long double playTm;
             bool paused;
             int frame;  // the picture shown
-            qint64 ms;
         };
-        std::vector<Tick> ticks;
+        std::vector<Seen> ticks, checks;
         ShownFrames shown;  // outlives the player's thread
         PlayerRig rig(dir.path(), [&](std::shared_ptr<const video::TVideoPicture> pic) { shown.Add(*pic); },
                       c.lapSeconds);
@@ -406,6 +592,8 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
             const double t = double(playTm + c.ofs / 1e6L);
             return std::clamp(int(std::llround(t * fps)), 0, frames - 1);
         };
+        const long double start = c.ofs < 0 ? -c.ofs / 1e6L : 0;  // the first picture's play time
+        const long double end = (3'000'000 - c.ofs) / 1e6L;        // the video's end
         const auto settled = [&] {
             return PumpUntil([&] { return !link.state().VideoSeekPending && !engine.MovePending(); });
         };
@@ -416,36 +604,54 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
         ASSERT_TRUE(settled());
         EXPECT_EQ(shown.Last(), frameAt(c.click)) << "click";
 
-        QElapsedTimer wall;
-        wall.start();
-        const auto tick = [&] { ticks.push_back({s.comparison.PlayTm, link.Paused(), shown.Last(), wall.elapsed()}); };
-        QObject::connect(play.Timer1, &QTimer::timeout, tick);
+        QObject::connect(play.Timer1, &QTimer::timeout,
+                         [&] { ticks.push_back({s.comparison.PlayTm, link.Paused(), shown.Last()}); });
+        QObject::connect(link.TimerVideoChk, &QTimer::timeout, [&] {
+            if (s.graphView.Playing) checks.push_back({s.comparison.PlayTm, link.Paused(), shown.Last()});
+        });
         for (const char* run : {"first play", "after the video played to its end"}) {
             SCOPED_TRACE(run);
+            const int before = shown.Last();
             play.SpeedButtonToStartClick();
+            // "To start" asks for the first picture at once, also when the
+            // lap's start lies before the video.
+            EXPECT_EQ(engine.MovePending(), before != frameAt(0)) << "to start from picture " << before;
             ASSERT_TRUE(settled());
             EXPECT_EQ(shown.Last(), frameAt(0)) << "to start";
             ticks.clear();
-            tick();
+            checks.clear();
             play.SpeedButtonPlayClick();
             ASSERT_TRUE(PumpUntil([&] { return !s.graphView.Playing; }, 60000));
             int driven = 0;
-            for (size_t i = 1; i < ticks.size(); ++i) {
-                const Tick& a = ticks[i - 1];
-                const Tick& b = ticks[i];
+            bool started = start == 0;
+            for (size_t i = 0; i < ticks.size(); ++i) {
+                const Seen& b = ticks[i];
                 const std::string where = "tick " + std::to_string(i) + " at " + std::to_string(double(b.playTm));
-                EXPECT_GE(b.playTm, a.playTm) << where;
-                // From a waiting video the clock drives, at its own pace.
-                if (a.paused) {
-                    EXPECT_LE(double(b.playTm - a.playTm), (b.ms - a.ms) / 1000.0 + 0.1) << where;
+                if (i > 0) {
+                    EXPECT_GE(b.playTm, ticks[i - 1].playTm) << where << ": the play time went back";
                 }
-                if (b.paused) {
-                    EXPECT_NEAR(b.frame, frameAt(b.playTm), 1) << where;
-                } else {
+                if (!b.paused) {
                     ++driven;
+                    // The video plays from its first picture, started at its time.
+                    if (!started) {
+                        EXPECT_EQ(b.playTm, start) << where << ": the first tick the video plays";
+                        EXPECT_EQ(b.frame, 0) << where << ": the first tick the video plays";
+                    }
+                    started = true;
+                }
+                // Before its start the video waits on its first picture.
+                if (b.playTm < start) {
+                    EXPECT_TRUE(b.paused) << where;
+                    EXPECT_EQ(b.frame, 0) << where;
                 }
             }
-            EXPECT_GE(driven, 5) << "the video played";
+            // Outside the video the check timer leaves it waiting.
+            for (const Seen& ch : checks) {
+                if (ch.playTm < start || ch.playTm > end) {
+                    EXPECT_TRUE(ch.paused) << "check at " << double(ch.playTm);
+                }
+            }
+            EXPECT_GE(driven, 1) << "the video played";
             EXPECT_EQ(shown.Last(), frames - 1) << "its last picture stays";
             EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
         }

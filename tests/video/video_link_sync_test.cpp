@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -9,6 +9,7 @@
 #include <QPainter>
 #include "video/video_link.h"
 #include "video/video_page.h"
+#include "support/pump_until.h"
 #include "video_link_fakes.h"
 #include "views/view_fixture.h"
 
@@ -257,11 +258,14 @@ TEST_F(VideoLinkSync, AVideoInsideTheLapWaitsAtItsEdgesForTheClock) {
 // Forward steps in synced mode, one picture each, stop at the stop point
 // (the lap's end) and at the video's last picture, which is shown: asked for
 // before the earlier steps' pictures have come, each goes on from the
-// picture the one before showed. At the last picture the cursor moves on.
+// picture the one before showed. Past the last picture the cursor moves on
+// by the step's own time, whether the player reported the end (a video
+// without sound) or, paused with its sound still queued, only ended the step
+// with no picture.
 TEST_F(VideoLinkSync, StepsStopAtTheStopPointAndAtTheLastPicture) {
     const auto picture = [](int n) { return (int64_t(n) * 1'000'000 + 15) / 30; };  // 30 a second
     Show(5);
-    player->duration = 6'000'000;  // pictures 0..179
+    player->duration = 6'200'000;  // pictures 0..179, the sound a fifth of a second longer
     OpenAndSync(0, 0);
     ASSERT_EQ(link.VideoEndPts(), 5'000'000);  // picture 150
     player->pts = picture(148);
@@ -283,41 +287,61 @@ TEST_F(VideoLinkSync, StepsStopAtTheStopPointAndAtTheLastPicture) {
     EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
 
     // A lap longer than the video: F from picture 178 shows 179 and the
-    // cursor takes its time; from there, at the video's end, F moves the
-    // cursor on.
-    Show(10);
-    link.CalVideoRange();
-    ASSERT_EQ(link.VideoEndPts(), 6'000'000);
-    player->pts = picture(178);
-    s.comparison.PlayTm = 178 / 30.0L;
-    player->calls.clear();
-    play.SpeedButtonFWDClick();
-    EXPECT_EQ(player->calls, QStringList{"Step"}) << "F from picture 178";
-    player->pts = picture(179);
-    link.FFPlayerPosition(player->pts);
-    link.FFPlayerState(TPlayState::psEnd);
-    link.TimerVideoTimer();
-    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0, 1e-6);
-    player->calls.clear();
-    const int drawnBefore = drawn;
-    play.SpeedButtonFWDClick();
-    EXPECT_FALSE(player->calls.contains("Step"));
-    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.1, 1e-6);
-    EXPECT_EQ(drawn, drawnBefore + 1);
+    // cursor takes its time; from there, the video's last picture, F moves
+    // the cursor on by its own step, every time (the first F asks for a
+    // step unless the end was reported; it ends with no picture).
+    for (bool endReported : {true, false}) {
+        SCOPED_TRACE(endReported ? "the end reported" : "the step ended with no picture");
+        Show(10);
+        link.CalVideoRange();
+        ASSERT_EQ(link.VideoEndPts(), 6'200'000);
+        link.Seek(picture(178), 0, false);  // a click
+        player->pts = picture(178);
+        s.comparison.PlayTm = 178 / 30.0L;
+        player->calls.clear();
+        play.SpeedButtonFWDClick();
+        EXPECT_EQ(player->calls, QStringList{"Step"}) << "F from picture 178";
+        player->pts = picture(179);
+        link.FFPlayerPosition(player->pts);
+        if (endReported) link.FFPlayerState(TPlayState::psEnd);
+        link.TimerVideoTimer();
+        EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0, 1e-6);
+        player->calls.clear();
+        play.SpeedButtonFWDClick();
+        EXPECT_EQ(player->calls.contains("Step"), !endReported) << player->calls.join(", ").toStdString();
+        if (!endReported) {
+            ASSERT_TRUE(link.TimerVideo->isActive()) << "the step's wait";
+            link.TimerVideoTimer();  // over with no picture
+        }
+        EXPECT_FALSE(link.state().VideoSeekPending);
+        EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.1, 1e-6);
+        player->calls.clear();
+        const int drawnBefore = drawn;
+        play.SpeedButtonFWDClick();
+        EXPECT_FALSE(player->calls.contains("Step")) << "F after the step that found no picture";
+        EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.2, 1e-6);
+        EXPECT_EQ(drawn, drawnBefore + 1);
+    }
 }
 
 // A step whose state and position are raised from inside the step call:
-// the cursor still takes the time of the step's picture.
+// the link already waits for the step's picture when they come (its wait
+// runs when the position has been handled), and the cursor takes the time
+// of that picture.
 TEST_F(VideoLinkSync, CursorFollowsAStepWhoseEventsComeInsideTheCall) {
     Show(60);
     OpenAndSync(10, 30'000'000);  // ofs 20 s
     player->stepsAtOnce = true;
+    bool waitingAtThePosition = false;
+    const auto linkPosition = player->onPosition;
+    player->onPosition = [&](int64_t p) {
+        linkPosition(p);
+        waitingAtThePosition = link.state().VideoSeekPending && link.TimerVideo->isActive();
+    };
     play.SpeedButtonFWDClick();
     ASSERT_EQ(player->pts, 30'033'333);
-    QElapsedTimer t;  // the limit only guards against a hang
-    t.start();
-    while (link.state().VideoSeekPending && t.elapsed() < 20000) QCoreApplication::processEvents();
-    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_TRUE(waitingAtThePosition);
+    EXPECT_TRUE(PumpUntil([&] { return !link.state().VideoSeekPending; }));
     EXPECT_NEAR(double(s.comparison.PlayTm), 10.033333, 1e-9);
 }
 
@@ -412,13 +436,10 @@ TEST_F(VideoLinkSync, KeyStepIsMeasuredAfterTheFirstSeekAndNeverBelow330ms) {
         ASSERT_EQ(link.state().VideoKeyStep, 1'000'000);
         player->calls.clear();
         player->Picture(0);  // the first picture: the first seek follows
-        QElapsedTimer t;
-        t.start();
-        while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
-        ASSERT_TRUE(player->calls.contains("Seek 66000 0"));
+        ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
         player->pts = c.pts;
         link.FFPlayerPosition(c.pts);  // its picture: the step is measured
-        while (link.state().VideoKeyStep == 1'000'000 && t.elapsed() < 20000) QCoreApplication::processEvents();
+        EXPECT_TRUE(PumpUntil([&] { return link.state().VideoKeyStep != 1'000'000; }));
         EXPECT_EQ(link.state().VideoKeyStep, c.step) << c.pts;
     }
 }
@@ -446,10 +467,13 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
         {"step", BeforeFirstReport, [&] { link.SpeedButtonStepVideoClick(); }},
         {"to start", BeforeFirstSeeksPicture, [&] { link.SpeedButtonVideoToStaClick(); }},
     };
+    // Every timer of the link that falls due within ms has fired: timers
+    // fire in the order they fall due, so one of ms started now comes after.
     const auto pump = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) QCoreApplication::processEvents();
+        QObject context;
+        bool due = false;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &context, [&] { due = true; });
+        ASSERT_TRUE(PumpUntil([&] { return due; }));
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.when == BeforeFirstReport ? " before the first report"
@@ -461,11 +485,9 @@ TEST_F(VideoLinkSync, KeyStepIsNotMeasuredFromAVideoMovedBeforeTheFirstSeeksPict
         if (c.when == BeforeFirstReport) c.move();
         player->Picture(0);
         if (c.when == BeforeFirstSeeksPicture) {
-            // The first seek, on its timer (the limit only guards against a hang).
-            QElapsedTimer t;
-            t.start();
-            while (!player->calls.contains("Seek 66000 0") && t.elapsed() < 20000) QCoreApplication::processEvents();
-            ASSERT_TRUE(player->calls.contains("Seek 66000 0")) << player->calls.join(", ").toStdString();
+            // The first seek, on its timer.
+            ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }))
+                << player->calls.join(", ").toStdString();
             c.move();
         } else {
             pump(200);  // the first seek, when it is due
