@@ -93,6 +93,12 @@ const std::vector<TClipKind>& Kinds() {
          {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=24:d=6", "-f", "lavfi", "-i",
           "sine=frequency=440:sample_rate=48000:duration=6", "-af", "aselect='not(between(t,2,3))'", "-c:v",
           "libx264", "-preset", "veryfast", "-g", "48", "-c:a", "libopus"}},
+        // Sound stamped from a system clock: every other 1024-sample packet 6 ms late.
+        {"h264_pcm_wobble6ms.mkv", 25,
+         {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=4", "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=48000:duration=4:samples_per_frame=1024", "-c:v", "libx264", "-preset",
+          "veryfast", "-g", "50", "-c:a", "pcm_s16le", "-bsf:a", "setts=ts=TS+if(mod(N\\,2)\\,6\\,0)"},
+         4},
     };
     return kinds;
 }
@@ -234,7 +240,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     state.counters["missing_after_4_resumes"] = missingAfterResumes / runs;  // of 32
 }
 
-BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(SoundAsCamerasLeaveIt)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 
