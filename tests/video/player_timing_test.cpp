@@ -914,7 +914,7 @@ TEST_F(PlayerTiming, WhereOnlySoundIsLeftItIsHeardAtOnce) {
         silence = 0;
         for (size_t i = from; i < all.size(); ++i) {
             if (all[i].Held) continue;  // waiting for the seek's picture
-            silence += double(all[i].Padded) / all[i].BytesPerSec;
+            if (all[i].Padded > 0) silence += double(all[i].Padded) / all[i].BytesPerSec;
             if (!std::isnan(all[i].FirstPts)) return true;
         }
         return false;

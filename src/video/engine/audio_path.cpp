@@ -133,7 +133,6 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
     note.At = now;
     note.Bytes = vs->handed;
     note.Len = len;
-    note.BytesPerSec = vs->bytesPerSec;
     vs->handed += len;
     const int serial = vs->serial.load();
     note.Serial = serial;
@@ -166,6 +165,7 @@ void AudioCallback(void* opaque, Uint8* stream, int len) {
             if (vs->bytesPerSec <= 0) break;
             // SDL plays this buffer once the one it plays now is done.
             bufferTime = double(len) / vs->bytesPerSec;
+            note.BytesPerSec = vs->bytesPerSec;
         }
         const double pts = vs->audioClock - double(vs->abuf.size() - vs->abufIndex) / vs->bytesPerSec;
         if (!vs->audioStarted) {

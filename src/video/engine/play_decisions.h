@@ -41,7 +41,7 @@ struct TSoundDecision {
     int Serial = 0;
     int64_t Bytes = 0;    // handed to the output before this buffer
     int Len = 0;          // this buffer's bytes
-    int BytesPerSec = 0;
+    int BytesPerSec = 0;  // 0 until sound has come through (held, or none read yet)
     bool Held = false;    // silent, waiting for the first picture
     // Lining the sound up with the picture: the picture clock at At it was
     // lined up with (NaN: not lined up in this buffer), the bytes of
