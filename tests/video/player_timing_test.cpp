@@ -762,14 +762,22 @@ TEST_F(PlayerTiming, TheSoundWaitsForASeeksPicture) {
 // a sample of the sound from before the seek is heard (nor timed against).
 TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
     const QString sound = File("pausedseek.raw");
+    Decided decided;
     TFFPlayer player;
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
     const auto sink = [](std::shared_ptr<const TVideoPicture>) {};
     ASSERT_TRUE(OpenWithSoundInFile(player, File("quiet2s.mkv"), sound, sink)) << player.LastErrMsg().toStdString();
     ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundIn(sound) && SoundWritten(sound) > 0.5; }));
     player.Pause();
     player.Seek(3'000'000, 0, true);
+    // Paused, SDL writes silence: once three buffers of it are in the file,
+    // what was handed over before the pause (a buffer under way, another
+    // in the file's stdio buffer) is in it too.
+    const qint64 atSeek = SoundBytes(sound);
+    ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) >= atSeek + 3 * 4096; }));
     const qint64 atResume = SoundBytes(sound);
+    const size_t soundsBefore = decided.log->Sounds().size();
     player.Resume();
     ASSERT_TRUE(vel::test::PumpUntil([&] { return SoundBytes(sound) > atResume + 176400 * 2 / 5; }));
     player.Stop(true);
@@ -778,6 +786,12 @@ TEST_F(PlayerTiming, AfterAPausedSeekNoSoundFromBeforeItPlays) {
     const QByteArray after = f.readAll().mid(atResume);
     const auto loud = std::find_if(after.begin(), after.end(), [](char c) { return c != 0; });
     EXPECT_EQ(loud, after.end()) << "sound " << (loud - after.begin()) << " bytes after the resume";
+    // Nor handed over, nor set as the clock.
+    const auto sounds = decided.log->Sounds();
+    for (size_t i = soundsBefore; i < sounds.size(); ++i) {
+        if (!std::isnan(sounds[i].FirstPts)) EXPECT_GE(sounds[i].FirstPts, 2.99) << "sound handed over, s";
+        if (!std::isnan(sounds[i].Clock)) EXPECT_GE(sounds[i].Clock, 2.9) << "sound clock, s";
+    }
 }
 
 // Sound at a low sample rate (an output buffer of 1024 samples lasts 128 ms
