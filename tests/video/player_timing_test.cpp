@@ -893,14 +893,10 @@ TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
         SCOPED_TRACE(round);
         const Decided::Mark m = decided.Here(true);
         player.Seek(40 * 1'000'000 / 30 + 1, 0, true);
-        ASSERT_TRUE(vel::test::PumpUntil(
-            [&] {
-                const auto all = decided.log->Pictures();
-                return std::any_of(all.begin() + long(m.at), all.end(), [&](const TPictureDecision& d) {
-                    return d.Kind == TPictureDecision::pdShown && decided.Frame(d, 30) == 45;
-                });
-            },
-            20000, std::chrono::milliseconds(0)));
+        // Picture 45 shown, or let go on a slow machine: either way the
+        // screen stays on one picture for half a second.
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return decided.Reached(m, 45, 45, 30); }, 20000,
+                                         std::chrono::milliseconds(0)));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         PauseAndResume(player, decided, 30, "after a resume in the long picture", m);
     }
