@@ -94,6 +94,12 @@ public:
     virtual void VideoStepBack() {}
     // The video seeks to the play time (a click while VideoInRange).
     virtual void VideoSeekToPlayTime() {}
+    // The cursor was moved by a click or step the video does not follow: no
+    // wait may set it afterwards from an earlier picture.
+    virtual void CursorMovedAlone() {}
+    // A seek or step of the video's is under way: the picture shown is not
+    // the one it goes to.
+    virtual bool VideoMoving() const { return false; }
     // Video times in microseconds: of PlayTm = 0, of the reference lap's end,
     // and of the picture shown now.
     virtual long long VideoOfsPts() const { return 0; }

@@ -88,8 +88,25 @@ void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
     Moved();
     atEnd_ = false;
     stepsAhead_ = 0;
+    pastSteps_ = 0;
     stepWaiting_ = false;
+    stale_ = false;
+    waitTm_ = s_.comparison.PlayTm;
     player_->Seek(pts, flags, wait);
+}
+
+void VideoLink::AwaitPicture() {
+    if (!st_.VideoSeekPending) waitTm_ = s_.comparison.PlayTm;
+    st_.VideoSeekPending = true;
+}
+
+void VideoLink::EndWaits() {
+    TimerVideo->stop();
+    st_.VideoSeekPending = false;
+    stepsAhead_ = 0;
+    pastSteps_ = 0;
+    stepWaiting_ = false;
+    waitsForPicture_ = 0;
 }
 
 // The key step is measured from the first seek's own picture only: from a
@@ -117,8 +134,11 @@ bool VideoLink::OpenFile(const QString& path) {
     ++generation_;
     atEnd_ = false;
     stepsAhead_ = 0;
+    pastSteps_ = 0;
     stepWaiting_ = false;
     keyStepDue_ = false;
+    // The open's own seek goes to a picture of its own choosing.
+    stale_ = true;
     edge_ = 0;
     waitsForPicture_ = 0;
     if (!player_->Open(path, true)) return false;
@@ -209,10 +229,7 @@ void VideoLink::SpeedButtonClrVideoClick() {
     st_.VideoFileName.clear();
     st_.VideoDuration = 0;
     TimerVideoChk->stop();
-    TimerVideo->stop();
-    st_.VideoSeekPending = false;
-    stepsAhead_ = 0;
-    waitsForPicture_ = 0;
+    EndWaits();
     st_.VideoSynced = false;
     player_->Stop(true);
     ClrVideoSync();
@@ -287,7 +304,9 @@ void VideoLink::PaintBoxVideoBarMouseDown(bool leftButton, int x, int width) {
 }
 
 void VideoLink::SetVideoSync() {
-    if (vel::SetVideoSync(st_, ReferenceLap(), s_.comparison.PlayTm, player_->CurrentPTS())) EnterSynced();
+    if (!vel::SetVideoSync(st_, ReferenceLap(), s_.comparison.PlayTm, player_->CurrentPTS())) return;
+    stale_ = false;  // tied at the picture shown
+    EnterSynced();
 }
 
 void VideoLink::EnterSynced() {
@@ -330,8 +349,19 @@ void VideoLink::Pause() { player_->Pause(); }
 TPlayState VideoLink::State() const { return player_->PlayState(); }
 long long VideoLink::CurrentPts() const { return player_->CurrentPTS(); }
 bool VideoLink::Paused() const { return player_->Paused(); }
+// The play clock shows the video at a play time it set: no wait takes the
+// cursor to a picture after it.
 void VideoLink::Seek(long long targetUs, unsigned flags, bool wait) {
-    SeekPlayer(targetUs, static_cast<int>(flags), wait);
+    EndWaits();
+    SeekPlayer(targetUs, (flags & vel::sfAny) ? video::sfAny : 0, wait);
+}
+
+bool VideoLink::VideoMoving() const { return player_->MovePending(); }
+
+// The latest move of the cursor wins.
+void VideoLink::CursorMovedAlone() {
+    EndWaits();
+    stale_ = true;
 }
 
 void VideoLink::CalVideoRange() { vel::CalVideoRange(st_, ReferenceLap()); }
@@ -344,14 +374,21 @@ void VideoLink::ResetState() {
 }
 
 void VideoLink::VideoFollowPlay() {
-    if (st_.VideoDuration == 0 || !st_.VideoSynced || !VideoPageShown()) return;
+    if (st_.VideoDuration == 0 || !st_.VideoSynced) return;
+    if (!VideoPageShown()) {
+        // The clock started or stopped without the video: it waits where it
+        // is, to be brought to the play time when its page is shown again.
+        if (!player_->Paused()) player_->Pause();
+        stale_ = true;
+        return;
+    }
     const long double playTm = s_.comparison.PlayTm;
     if (!PlayTmInVideo(st_, playTm)) {
         if (ClockRunning()) WaitAtEdge(playTm);
         return;
     }
     if (!ClockRunning()) {
-        st_.VideoSeekPending = true;
+        AwaitPicture();
         player_->Pause();
         return;
     }
@@ -366,6 +403,7 @@ void VideoLink::VideoFollowPlay() {
         SeekPlayer(st_.VideoOfsPts, video::sfAny, false);
     }
     Moved();
+    stale_ = false;
     player_->Resume();
 }
 
@@ -374,6 +412,7 @@ void VideoLink::VideoFollowPlay() {
 // it (a video at its end is there already).
 void VideoLink::WaitAtEdge(long double playTm) {
     if (st_.VideoEndPts < 0 || st_.VideoOfsPts > st_.VideoDuration) return;
+    stale_ = false;
     const int edge = VideoPtsOf(st_, playTm) < 0 ? -1 : 1;
     if (edge == edge_) return;
     if (PlayerPlaying()) player_->Pause();
@@ -396,10 +435,12 @@ void VideoLink::VideoSeekToPlayTime() {
         if (!PlayerPlaying()) player_->Resume();
         StartTimerVideo(264);
     } else {
-        st_.VideoSeekPending = true;
+        AwaitPicture();
         SeekPlayer(target, 0, false);
     }
 }
+
+void VideoLink::BringToPlayTm(long double playTm) { SeekPlayer(VideoPtsOf(st_, playTm), video::sfAny, false); }
 
 void VideoLink::VideoStepBack() {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
@@ -416,13 +457,27 @@ void VideoLink::VideoStepBack() {
 // picture the one before showed. Those asked for meanwhile wait their turn.
 void VideoLink::VideoStepFwd() {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
+    // While the cursor waits for a picture's time, a press counts from that
+    // picture, not from its own time: quick presses would carry the cursor
+    // past the video's end, and the wait would then take it back.
+    const bool waiting = st_.VideoSeekPending;
+    if (waiting) s_.comparison.PlayTm = waitTm_;
     if (stepsAhead_ > 0 || player_->MovePending()) {
         ++stepsAhead_;
         return;
     }
+    // The step before found no picture after the one shown: nor will this.
+    if (stepWaiting_ && player_->CurrentPTS() == stepFrom_) {
+        ++pastSteps_;
+        return;
+    }
     if (StepOn()) return;
     // At the stop point or the video's last picture the video stays and the
-    // cursor takes the step's own time.
+    // cursor takes the step's own time; the wait adds it to the picture's.
+    if (waiting) {
+        ++pastSteps_;
+        return;
+    }
     if (drawCurSec) drawCurSec();
 }
 
@@ -432,8 +487,9 @@ bool VideoLink::StepOn() {
     Moved();
     stepFrom_ = cur;
     stepWaiting_ = true;
+    stale_ = false;
     // Set first: the step's state and position may be raised inside the call.
-    st_.VideoSeekPending = true;
+    AwaitPicture();
     player_->StepToNextFrame();
     StartTimerVideo(kPictureLookMs);
     return true;
@@ -443,7 +499,10 @@ bool VideoLink::StepOn() {
 void VideoLink::NextStep() {
     if (stepsAhead_ == 0 || player_->MovePending()) return;
     --stepsAhead_;
-    if (!StepOn()) stepsAhead_ = 0;
+    if (StepOn()) return;
+    // Those left find no picture either: each moves the cursor on a step.
+    pastSteps_ += stepsAhead_ + 1;
+    stepsAhead_ = 0;
 }
 
 // --- events and timers ---
@@ -525,19 +584,21 @@ void VideoLink::TimerVideoTimer() {
     // queued). It ends as a step at the end does: the video stays and the
     // cursor takes the step's own time.
     const bool noPicture = stepWaiting_ && !player_->MovePending() && cur == stepFrom_;
+    // Each step that found no picture, and each asked for after it, moves
+    // the cursor on by the step's own time.
+    const int past = pastSteps_ + (noPicture ? 1 + stepsAhead_ : 0);
     stepWaiting_ = false;
     stepsAhead_ = 0;
+    pastSteps_ = 0;
     st_.VideoSeekPending = false;
     if (st_.VideoDuration == 0) return;
-    long double t;
-    if (noPicture) {
-        atEnd_ = true;
-        t = static_cast<long double>(std::max<int64_t>(cur, 0) - st_.VideoOfsPts) / 1000000.0L +
-            FrameStep(s_.graphView.Speed);
-    } else {
-        // No picture time yet reads as the start.
-        t = cur < 0 ? 0 : static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
-    }
+    if (noPicture) atEnd_ = true;
+    // Played with the clock, the video drives the cursor on the clock's ticks.
+    if (ClockRunning() && !player_->Paused()) return;
+    stale_ = false;
+    // No picture time yet reads as the start.
+    long double t = cur < 0 ? 0 : static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
+    t += past * FrameStep(s_.graphView.Speed);
     s_.comparison.PlayTm = t < 0 ? 0 : t;
     if (drawCurSec) drawCurSec();
 }
@@ -552,7 +613,6 @@ void VideoLink::TimerVideoChkTimer() {
     if (st_.VideoDuration == 0) return;
     const TPlayState st = player_->PlayState();
     const bool paused = st == TPlayState::psPause || st == TPlayState::psStep;
-    if (!paused && st != TPlayState::psEnd) return;
     if (paused) {
         const int64_t cur = player_->CurrentPTS();
         if (cur != st_.VideoShownPts) {
@@ -566,18 +626,38 @@ void VideoLink::TimerVideoChkTimer() {
     if (!lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
         st_.VideoOfsPts > st_.VideoDuration)
         return;
-    // Outside its range the video shows its picture nearest to the cursor,
-    // the clock running or not, once whatever moves it has settled; resumed
-    // there it would set the play time from its own picture.
+    // The clock stopped: the picture shown is the play time's, once
+    // whatever moves the video has settled. A video left playing (the clock
+    // was stopped on another page) stops first.
+    if (!ClockRunning()) {
+        if (MoveUnderWay()) return;
+        if (!player_->Paused()) {
+            player_->Pause();
+            stale_ = true;
+        }
+        if (!PlayTmInVideo(st_, playTm)) {
+            WaitAtEdge(playTm);
+        } else if (stale_) {
+            BringToPlayTm(playTm);
+        }
+        return;
+    }
+    if (!paused && st != TPlayState::psEnd) return;
+    // Outside its range the video shows its picture nearest to the cursor
+    // once whatever moves it has settled; resumed there it would set the
+    // play time from its own picture.
     if (!PlayTmInVideo(st_, playTm)) {
         if (!MoveUnderWay()) WaitAtEdge(playTm);
         return;
     }
-    if (!paused || !ClockRunning()) return;
+    if (!paused || st_.VideoSeekPending || stepsAhead_ > 0 || player_->MovePending()) return;
     // A video that played to its end stays paused until it is moved:
     // resumed there it would hold the play time at its last picture.
+    // Resumed where it waited (its page hidden, a click or the clock's start
+    // elsewhere) it would take the play time back to that picture: it plays
+    // on from the play time's.
     if (!atEnd_ && playTm > 0 && playTm < lap.EndSec) {
-        Moved();
+        BringToPlayTm(playTm);
         player_->Resume();
     }
 }

@@ -79,6 +79,8 @@ public:
     void VideoStepFwd() override;
     void VideoStepBack() override;
     void VideoSeekToPlayTime() override;
+    void CursorMovedAlone() override;
+    bool VideoMoving() const override;
     long long VideoOfsPts() const override { return st_.VideoOfsPts; }
     long long VideoEndPts() const override { return st_.VideoEndPts; }
     long long CurrentPts() const override;
@@ -117,6 +119,12 @@ private:
     // The link played, stepped or moved the video.
     void Moved();
     void WaitAtEdge(long double playTm);
+    // Shows the play time's picture; the cursor stays.
+    void BringToPlayTm(long double playTm);
+    // The cursor is to take the time of the picture a move shows.
+    void AwaitPicture();
+    // No wait sets the cursor from a picture any more.
+    void EndWaits();
     // A forward step of the video, unless it is at the stop point or its end.
     bool StepOn();
     void NextStep();
@@ -135,6 +143,9 @@ private:
     int waitsForPicture_ = 0;     // video timer rounds a step's or seek's picture has been waited for
     int edge_ = 0;                // -1, 1: waits at its first or last picture, not moved since
     int stepsAhead_ = 0;          // forward steps asked for while a picture was still to come
+    int pastSteps_ = 0;           // forward steps that found no picture after the one shown, in this wait
+    long double waitTm_ = 0;      // the play time when the cursor began to wait for a picture
+    bool stale_ = false;          // the play time moved where the video did not follow it
     int64_t stepFrom_ = -1;       // the position the last step went from
     bool stepWaiting_ = false;    // a step's picture is still to be looked for
     bool keyStepDue_ = false;     // the key step is measured on a timer

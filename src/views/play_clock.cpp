@@ -84,8 +84,12 @@ void PlayClock::Timer1Timer() {
     const bool videoDrives =
         s_.graphView.Page == InnerPage::Video && dur > 0 && video_.VideoSynced() && end > 0 && ofs < dur;
     bool videoReached = false;
-    if (videoDrives && !video_.Paused() && pts >= ofs && pts <= end) {
-        cmp.PlayTm = (pts - ofs) / 1e6L;
+    // Only a picture the video was brought to drives: while it is still on
+    // its way, the one shown is where it was left. One behind the cursor
+    // (the video coming up to where the cursor was put) leaves the cursor
+    // where it is.
+    if (videoDrives && !video_.Paused() && !video_.VideoMoving() && pts >= ofs && pts <= end) {
+        cmp.PlayTm = std::max(cmp.PlayTm, (pts - ofs) / 1e6L);
     } else {
         const long double before = cmp.PlayTm;
         cmp.PlayTm += dt * TickMultiplier(s_.graphView.Speed);
@@ -131,6 +135,7 @@ void PlayClock::SpeedButtonFWDClick() {
         video_.VideoStepFwd();
         return;
     }
+    video_.CursorMovedAlone();
     if (cmp.PlayTm > cmp.DispLapSec) {
         cmp.PlayTm = cmp.DispLapSec;
         Stop();
@@ -147,6 +152,7 @@ void PlayClock::SpeedButtonBWDClick() {
         video_.VideoStepBack();
         return;
     }
+    video_.CursorMovedAlone();
     RefreshChain(s_.loadedLaps, cmp, graphs_, PlayEntry::FrameStep);
 }
 

@@ -28,32 +28,83 @@ struct OneLapSession : Session {
     }
 };
 
+// The play time each refresh of the panes showed (the cursor's label).
+class LabelPanes : public RecordingPanes {
+public:
+    LabelPanes(CallLog& log, const Session& s) : RecordingPanes(log), s_(s) {}
+    std::vector<long double> shown;
+    void SetDataStr() override {
+        RecordingPanes::SetDataStr();
+        shown.push_back(s_.comparison.PlayTm);
+    }
+
+private:
+    const Session& s_;
+};
+
+// The real player, noting what the link asked of it and the play time then.
+class LoggedPlayer : public FFVideoPlayer {
+public:
+    struct Call {
+        std::string what;  // Seek, Resume, Pause or Step
+        int64_t pts;
+        int flags;
+        long double playTm;
+    };
+    using FFVideoPlayer::FFVideoPlayer;
+    const long double* playTm = nullptr;
+    std::vector<Call> calls;
+    void Seek(int64_t pts, int flags, bool wait) override {
+        Note("Seek", pts, flags);
+        FFVideoPlayer::Seek(pts, flags, wait);
+    }
+    void Resume() override {
+        Note("Resume");
+        FFVideoPlayer::Resume();
+    }
+    void Pause() override {
+        Note("Pause");
+        FFVideoPlayer::Pause();
+    }
+    void StepToNextFrame() override {
+        Note("Step");
+        FFVideoPlayer::StepToNextFrame();
+    }
+
+private:
+    void Note(const char* what, int64_t pts = 0, int flags = 0) {
+        calls.push_back({what, pts, flags, playTm ? *playTm : 0});
+    }
+};
+
 // The real player under the link and the play clock; the player's pictures
 // go to sink.
 struct PlayerRig {
     OneLapSession s;
     CallLog log;
-    RecordingPanes panes{log};
+    LabelPanes panes{log, s};
     GraphRefresh graphs{&panes};
     FakePrompts prompts;
     VideoLink link;
     PlayClock play{s, graphs, link, prompts};
+    LoggedPlayer& player;
 
     PlayerRig(const QString& dir, video::TPictureSink sink, double lapSeconds = 3)
-        : PlayerRig(dir, std::make_unique<FFVideoPlayer>(std::move(sink), video::TAudioDriver::adDummy), lapSeconds) {}
-    PlayerRig(const QString& dir, std::unique_ptr<VideoPlayer> player, double lapSeconds = 3)
-        : s(dir, lapSeconds), link{s, prompts, std::move(player)} {
+        : PlayerRig(dir, std::make_unique<LoggedPlayer>(std::move(sink), video::TAudioDriver::adDummy), lapSeconds) {}
+    PlayerRig(const QString& dir, std::unique_ptr<LoggedPlayer> logged, double lapSeconds = 3)
+        : s(dir, lapSeconds), link{s, prompts, std::move(logged)}, player(static_cast<LoggedPlayer&>(link.player())) {
         link.drawCurSec = [this] { play.DrawCurSec(); };
         link.playClick = [this] { play.SpeedButtonPlayClick(); };
+        player.playTm = &s.comparison.PlayTm;
     }
 };
 
 // The real player with an FFmpeg filter between the decoder and the
 // pictures, which the page's own player never has.
-class FilteredPlayer : public FFVideoPlayer {
+class FilteredPlayer : public LoggedPlayer {
 public:
     FilteredPlayer(video::TPictureSink sink, const QString& filters)
-        : FFVideoPlayer(sink, video::TAudioDriver::adDummy), sink_(std::move(sink)), filters_(filters) {}
+        : LoggedPlayer(sink, video::TAudioDriver::adDummy), sink_(std::move(sink)), filters_(filters) {}
     bool Open(const QString& file, bool paused) override {
         Engine().VideoFilters = filters_;
         return Engine().Open(file, sink_, paused);
@@ -95,7 +146,7 @@ TEST(VideoLinkPlayer, CursorFollowsThePlayingVideoToItsEnd) {
     // The first seek and the key-step measure settle on their own timers.
     ASSERT_TRUE(PumpUntil([&] { return !link.state().VideoKeyStepReq && link.state().VideoKeyStep >= 330'000; }));
     ASSERT_TRUE(PumpUntil([&] { return link.State() == TPlayState::psPause; }));
-    link.Seek(0, video::sfAny, true);
+    link.Seek(0, vel::sfAny, true);
     ASSERT_TRUE(PumpUntil([&] { return link.CurrentPts() == 0; }));
     s.comparison.PlayTm = 0;
     link.SpeedButtonSetStaClick();
@@ -396,7 +447,7 @@ struct SyncedRig {
         return Opened();
     }
     bool SyncFirstPictureAt(long double firstAt) {
-        link().Seek(0, video::sfAny, true);
+        link().Seek(0, vel::sfAny, true);
         if (!PumpUntil([&] { return shown.Last() == 0 && !engine.MovePending(); })) return false;
         s().comparison.PlayTm = firstAt;
         link().SpeedButtonSetStaClick();
@@ -582,7 +633,7 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
         // Synced at the picture of play time 0, or at the first picture when
         // the video starts later.
         const int64_t at = std::max<int64_t>(c.ofs, 0);
-        link.Seek(at, video::sfAny, true);
+        link.Seek(at, vel::sfAny, true);
         ASSERT_TRUE(PumpUntil([&] { return link.CurrentPts() == at; }));
         s.comparison.PlayTm = (at - c.ofs) / 1e6L;
         link.SpeedButtonSetStaClick();
@@ -612,10 +663,16 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
         for (const char* run : {"first play", "after the video played to its end"}) {
             SCOPED_TRACE(run);
             const int before = shown.Last();
+            const size_t asked = rig.player.calls.size();
             play.SpeedButtonToStartClick();
-            // "To start" asks for the first picture at once, also when the
-            // lap's start lies before the video.
-            EXPECT_EQ(engine.MovePending(), before != frameAt(0)) << "to start from picture " << before;
+            // "To start" asks at once for the picture of play time 0, the
+            // first one also when the lap's start lies before the video
+            // (whether that seek is still under way is the machine's pace).
+            ASSERT_GT(rig.player.calls.size(), asked) << "to start from picture " << before;
+            const LoggedPlayer::Call& seek = rig.player.calls.back();
+            EXPECT_EQ(seek.what, "Seek") << "to start from picture " << before;
+            EXPECT_EQ(seek.pts, at) << "to start from picture " << before;
+            EXPECT_EQ(seek.flags, video::sfAny) << "to start from picture " << before;
             ASSERT_TRUE(settled());
             EXPECT_EQ(shown.Last(), frameAt(0)) << "to start";
             ticks.clear();
@@ -656,5 +713,326 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
             EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
         }
         link.Stop(true);
+    }
+}
+
+namespace {
+
+// The picture a play time shows on a clip made by MakeLinkClip whose first
+// picture is at play time firstAt; outside the clip its nearest picture.
+int LinkClipFrameAt(long double playTm, long double firstAt, int last) {
+    return std::clamp(int(std::llround(double(playTm - firstAt) * 30)), 0, last);
+}
+
+// Each value at least the one before; the first that is not, or -1.
+int FirstGoingBack(const std::vector<long double>& v, size_t from = 0) {
+    for (size_t i = std::max<size_t>(from, 1); i < v.size(); ++i)
+        if (v[i] < v[i - 1]) return int(i);
+    return -1;
+}
+
+} // namespace
+
+// The video page left while the clock runs and shown again later: the play
+// time the clock or a click gave meanwhile stays. The video is first
+// brought to the play time's picture and plays on from there; the play
+// time never goes back to the picture the video was left on. So after a
+// click on another page, after the clock was started there, and for a
+// video covering part of the lap, left before its first picture.
+TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirst) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    const struct {
+        const char* what;
+        double seconds;
+        int soundRate;
+        long double firstAt;
+        double lapSeconds;
+        bool startAway;       // the clock started on the other page
+        long double leaveAt;  // else the page is left once the play time is here
+        long double clickAt;  // a click on the other page (0: none)
+        long double backAt;   // the page is shown again once the play time is here
+    } cases[] = {
+        {"a click while away", 8, 48000, 0, 12, false, 0.3L, 2.56L, 2.9L},
+        {"the clock started while away", 8, 0, 0, 12, true, 0, 0, 1.5L},
+        {"left before a video covering part of the lap", 6, 22050, 3, 12, false, 0.9L, 0, 4.5L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", c.seconds, c.soundRate);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), c.lapSeconds);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        PlayClock& play = r.rig.play;
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+
+        // The play time after each tick, and whether the video played.
+        std::vector<long double> ticks;
+        std::vector<bool> playing;
+        QObject::connect(play.Timer1, &QTimer::timeout, [&] {
+            ticks.push_back(s.comparison.PlayTm);
+            playing.push_back(!link.Paused());
+        });
+        s.comparison.PlayTm = 0;
+        if (c.startAway) s.graphView.Page = InnerPage::Course;
+        play.SpeedButtonPlayClick();
+        if (!c.startAway) {
+            ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.leaveAt; }));
+            s.graphView.Page = InnerPage::Course;
+        }
+        if (c.clickAt > 0) pane.MoveCursorTo(c.clickAt, PlayEntry::Other);
+        ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.backAt; }));
+        const size_t asked = r.rig.player.calls.size();
+        const size_t back = ticks.size();
+        s.graphView.Page = InnerPage::Video;
+        // Until the video has played through a few ticks.
+        ASSERT_TRUE(PumpUntil([&] { return std::count(playing.begin() + long(back), playing.end(), true) >= 5; }));
+        play.SpeedButtonPlayClick();
+        link.Stop(true);
+
+        const int wentBack = FirstGoingBack(ticks);
+        EXPECT_EQ(wentBack, -1) << "the play time went back from " << double(ticks[std::max(wentBack, 1) - 1])
+                                << " to " << double(ticks[std::max(wentBack, 0)]) << " (the page shown at tick "
+                                << back << ")";
+        // What the link asked first once the page was shown: the picture of
+        // the play time then, and play from there.
+        const auto& calls = r.rig.player.calls;
+        const auto resume = std::find_if(calls.begin() + long(asked), calls.end(),
+                                         [](const LoggedPlayer::Call& k) { return k.what == "Resume"; });
+        ASSERT_NE(resume, calls.end()) << "the video never played again";
+        const auto seek = std::find_if(std::make_reverse_iterator(resume), calls.rend() - long(asked),
+                                       [](const LoggedPlayer::Call& k) { return k.what == "Seek"; });
+        ASSERT_NE(seek, calls.rend() - long(asked)) << "played on from where it was left";
+        EXPECT_EQ(seek->pts, VideoPtsOf(link.state(), seek->playTm)) << "at play time " << double(seek->playTm);
+        EXPECT_EQ(seek->flags, video::sfAny);
+        EXPECT_GE(seek->playTm, c.backAt);
+    }
+}
+
+// The video page left with the clock stopped and the cursor moved on
+// another page, by a click or by F: shown again, the video shows the play
+// time's picture, the cursor stays, and F goes on from there.
+TEST(VideoLinkPlayer, AVideoPageShownAgainWithTheClockStoppedShowsThePlayTimesPicture) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 239;
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const struct {
+        const char* what;
+        long double clickAt;  // on the other page; 0: three presses of F there
+    } cases[] = {{"a click while away", 6.505L}, {"F pressed while away", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncedRig r(dir.path(), 12);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(0));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(4.005L, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        ASSERT_EQ(r.shown.Last(), 120);
+
+        s.graphView.Page = InnerPage::Course;
+        if (c.clickAt > 0) {
+            pane.MoveCursorTo(c.clickAt, PlayEntry::Other);
+        } else {
+            for (int i = 0; i < 3; ++i) r.rig.play.SpeedButtonFWDClick();
+        }
+        const long double t = s.comparison.PlayTm;
+        s.graphView.Page = InnerPage::Video;
+        ASSERT_TRUE(r.Looked());
+        const int frame = LinkClipFrameAt(t, 0, last);
+        EXPECT_EQ(r.shown.Last(), frame) << "the picture of play time " << double(t);
+        EXPECT_EQ(s.comparison.PlayTm, t) << "the cursor stays";
+        r.rig.play.SpeedButtonFWDClick();
+        ASSERT_TRUE(r.Settled());
+        EXPECT_EQ(r.shown.Last(), frame + 1) << "F";
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
+        EXPECT_GT(s.comparison.PlayTm, t) << "F";
+        link.Stop(true);
+    }
+}
+
+// The video opened again in synced mode, by a reload or by loading its
+// video-sync file after it was cleared or made free, with the cursor inside
+// it: once the open's own seek and key step measure are done, the video
+// shows the play time's picture, not the one the open's seek went to, and
+// F goes on from the play time.
+TEST(VideoLinkPlayer, AVideoOpenedAgainInSyncedModeShowsThePlayTimesPicture) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 179;
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 6, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    enum How { Reload, VsyAfterClear, VsyAfterFree };
+    const struct {
+        const char* what;
+        How how;
+        long double firstAt;
+    } cases[] = {
+        {"reload", Reload, 0},
+        {"video-sync file after the video was cleared", VsyAfterClear, 0},
+        {"video-sync file after the video was made free", VsyAfterFree, 0},
+        {"reload of a video covering part of the lap", Reload, 1.5L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncedRig r(dir.path(), 8);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(4.005L, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        const long double t = s.comparison.PlayTm;
+        const int frame = LinkClipFrameAt(t, c.firstAt, last);
+        ASSERT_EQ(r.shown.Last(), frame);
+
+        const QString vsy = dir.filePath("v.vsy");
+        ASSERT_TRUE(WriteVsy(vsy, {dir.filePath("v.mkv"), link.state().VideoStaDtTm}));
+        switch (c.how) {
+        case Reload:
+            link.SpeedButtonVideoReloadClick();
+            break;
+        case VsyAfterClear:
+            link.SpeedButtonClrVideoClick();
+            r.rig.prompts.openResults.push_back({vsy});
+            link.SpeedButtonOpenVidInfClick();
+            break;
+        case VsyAfterFree:
+            link.SpeedButtonSetStaClick();
+            ASSERT_FALSE(link.VideoSynced());
+            r.rig.prompts.openResults.push_back({vsy});
+            link.SpeedButtonOpenVidInfClick();
+            break;
+        }
+        ASSERT_TRUE(link.VideoSynced());
+        ASSERT_TRUE(r.Opened());
+        ASSERT_TRUE(r.Looked());
+        EXPECT_EQ(r.shown.Last(), frame) << "the picture of play time " << double(t);
+        EXPECT_EQ(s.comparison.PlayTm, t) << "the cursor stays";
+        r.rig.play.SpeedButtonFWDClick();
+        ASSERT_TRUE(r.Settled());
+        EXPECT_EQ(r.shown.Last(), frame + 1) << "F";
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
+        EXPECT_GT(s.comparison.PlayTm, t) << "F";
+        link.Stop(true);
+    }
+}
+
+// The clock stopped, a click inside a video covering part of the lap and
+// then a click or step the video does not follow (outside it): the cursor
+// ends where the last one put it, and the video shows its nearest picture,
+// whether the second came at once or once the first click's picture was
+// shown and the cursor waited to take its time.
+TEST(VideoLinkPlayer, TheCursorEndsWhereTheLastClickOrStepPutIt) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 89;
+    constexpr long double firstAt = 1.5L;
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const struct {
+        const char* what;
+        long double first;   // the click inside
+        long double second;  // a click outside; 0: B
+        bool atOnce;         // else once the first click's picture was shown
+        int frame;           // the picture shown at the end
+    } cases[] = {
+        {"a click after the video at once", 3.005L, 5.0L, true, last},
+        {"a click after the video once the first picture was shown", 3.005L, 5.0L, false, last},
+        {"a click before the video once the first picture was shown", 2.505L, 0.5L, false, 0},
+        {"B to before the video at once", 1.52L, 0, true, 0},
+        {"B to before the video once the first picture was shown", 1.52L, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncedRig r(dir.path(), 5.5);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+
+        pane.MoveCursorTo(c.first, PlayEntry::Other);
+        if (!c.atOnce) {
+            const int frame = LinkClipFrameAt(c.first, firstAt, last);
+            ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == frame && !r.engine.MovePending(); }));
+        }
+        long double want = c.second;
+        if (c.second > 0) {
+            pane.MoveCursorTo(c.second, PlayEntry::Other);
+        } else {
+            want = s.comparison.PlayTm - FrameStep(s.graphView.Speed);
+            r.rig.play.SpeedButtonBWDClick();
+        }
+        ASSERT_EQ(s.comparison.PlayTm, want);
+        // Every wait over and the video at its picture.
+        ASSERT_TRUE(PumpUntil([&] { return !link.TimerVideo->isActive(); }));
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        EXPECT_EQ(s.comparison.PlayTm, want) << "the cursor";
+        EXPECT_EQ(r.shown.Last(), c.frame);
+        link.Stop(true);
+    }
+}
+
+// Ten presses of F from five pictures before the last, all at once or each
+// once the step before it has shown its picture (or ended without one):
+// five show the last five pictures, and each of the other five moves the
+// cursor on by one step, as a single press at the last picture does. The
+// cursor's label never goes back on the way, with or without sound.
+TEST(VideoLinkPlayer, QuickPressesOfFAtTheVideosEndEachMoveTheCursorOn) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 89;
+    for (int soundRate : {48000, 0}) {
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, soundRate);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        for (bool atOnce : {true, false}) {
+            SCOPED_TRACE(std::string(soundRate ? "with sound" : "without sound") +
+                         (atOnce ? ", all at once" : ", each once the step before ended"));
+            SyncedRig r(dir.path(), 5);
+            Session& s = r.s();
+            VideoLink& link = r.link();
+            ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+            ASSERT_TRUE(r.SyncFirstPictureAt(0));
+            PaneWidget pane("pane", false);
+            pane.SetHost({&s, &r.rig.graphs, &link});
+            pane.MoveCursorTo((last - 5) / 30.0L + 0.005L, PlayEntry::Other);
+            ASSERT_TRUE(r.Settled());
+            ASSERT_EQ(r.shown.Last(), last - 5);
+            const size_t from = r.rig.panes.shown.size() - 1;
+
+            for (int press = 0; press < 10; ++press) {
+                r.rig.play.SpeedButtonFWDClick();
+                if (!atOnce) ASSERT_TRUE(PumpUntil([&] { return !r.engine.MovePending(); })) << press;
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !link.TimerVideo->isActive(); }));
+            ASSERT_TRUE(r.Settled());
+            const auto& labels = r.rig.panes.shown;
+            const int wentBack = FirstGoingBack(labels, from + 1);
+            EXPECT_EQ(wentBack, -1) << "the label went back from " << double(labels[std::max(wentBack, 1) - 1])
+                                    << " to " << double(labels[std::max(wentBack, 0)]);
+            EXPECT_EQ(r.shown.Last(), last);
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime() + 5 * FrameStep(s.graphView.Speed)), 1e-9);
+            EXPECT_EQ(labels.back(), s.comparison.PlayTm) << "the label shows the cursor";
+            link.Stop(true);
+        }
     }
 }

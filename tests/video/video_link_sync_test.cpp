@@ -216,7 +216,7 @@ TEST_F(VideoLinkSync, AVideoAtItsEndIsNotResumedUntilMoved) {
     link.TimerVideoChkTimer();
     EXPECT_FALSE(player->calls.contains("Resume"));
     // Moved again (a jump back), it follows the clock as before.
-    link.Seek(0, 4, false);
+    link.Seek(0, vel::sfAny, false);
     link.TimerVideoChkTimer();
     EXPECT_TRUE(player->calls.contains("Resume"));
 }

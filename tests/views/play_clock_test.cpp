@@ -158,6 +158,39 @@ TEST_F(PlayClockTest, TickTakesThePlayTimeFromAPlayingVideo) {
     }
 }
 
+// A playing video drives the play time only from the picture it was
+// brought to: while its seek or step is under way the clock drives, and a
+// picture behind the cursor leaves it where it is.
+TEST_F(PlayClockTest, TickTakesNoPlayTimeFromAVideoOnItsWayOrBehindTheCursor) {
+    Show({30});
+    video.duration = 100'000'000;
+    video.synced = true;
+    video.ofs = 2'000'000;
+    video.end = 32'000'000;
+    video.paused = false;
+    s.graphView.Page = InnerPage::Video;
+    play.SpeedButtonPlayClick();
+    const struct {
+        const char* what;
+        bool moving;
+        long long pts;
+        double playTm;  // from 10 s, 0.1 s later
+    } cases[] = {
+        {"on its way, the picture left ahead", true, 14'000'000, 10.1},
+        {"on its way, the picture left behind", true, 9'000'000, 10.1},
+        {"there, behind the cursor", false, 11'990'000, 10},
+        {"there, ahead of the cursor", false, 12'040'000, 10.04},
+    };
+    for (const auto& c : cases) {
+        playTm() = 10;
+        video.moving = c.moving;
+        video.pts = c.pts;
+        clock.Advance(0.1);
+        play.Timer1Timer();
+        EXPECT_NEAR(double(playTm()), c.playTm, 1e-9) << c.what;
+    }
+}
+
 // Repeated presses alternate between the lap start and the alignment line.
 TEST_F(PlayClockTest, JumpAlternatesBetweenStartAndAlignmentLine) {
     Show({30});

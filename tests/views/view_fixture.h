@@ -22,7 +22,7 @@ public:
 class ScriptedVideo : public RecordingVideo {
 public:
     using RecordingVideo::RecordingVideo;
-    bool inRange = false, synced = false, paused = true;
+    bool inRange = false, synced = false, paused = true, moving = false;
     long long duration = 0, ofs = 0, end = 0, pts = 0;
     TPlayState state = TPlayState::psStop;
     bool VideoInRange() const override { return inRange; }
@@ -32,6 +32,7 @@ public:
     long long VideoEndPts() const override { return end; }
     long long CurrentPts() const override { return pts; }
     bool Paused() const override { return paused; }
+    bool VideoMoving() const override { return moving; }
     TPlayState State() const override { return state; }
     void VideoFollowPlay() override { log().calls << "VideoFollowPlay"; }
     void VideoStepFwd() override { log().calls << "VideoStepFwd"; }
