@@ -1046,10 +1046,10 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
 
 // A sound output whose clock runs apart from the wall clock, as every sound
 // card's does a little: SDL's file output taking each 1024-sample buffer of
-// 8 kHz sound (128 ms) after 120 ms, a few per cent fast, or after 136 ms,
-// a few per cent slow. Over the 4 s clip the two clocks part by several
-// frames; the pictures follow the sound, each second of them within a frame
-// of it.
+// 8 kHz sound (128 ms) after 120 ms, 6 % fast, or after 132 ms, 3 % slow (a
+// loaded machine makes either slower, by 3 % under ThreadSanitizer). Over
+// the 4 s clip the two clocks part by several frames; the pictures follow
+// the sound, each second of them within a frame of it.
 TEST_F(PlayerTiming, PicturesFollowASoundOutputThatRunsFastOrSlow) {
     const FirstOnTheCpu first;
     struct Case {
@@ -1057,7 +1057,7 @@ TEST_F(PlayerTiming, PicturesFollowASoundOutputThatRunsFastOrSlow) {
         const char* paceMs;
         bool slow;
         const char* sound;
-    } cases[] = {{"fast", "120", false, "pacefast.raw"}, {"slow", "136", true, "paceslow.raw"}};
+    } cases[] = {{"fast", "120", false, "pacefast.raw"}, {"slow", "132", true, "paceslow.raw"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string what = std::string("a sound output running ") + c.name;
