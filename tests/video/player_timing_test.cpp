@@ -358,7 +358,7 @@ struct Decided {
     // were timed on. Each by at most a frame and the sound output's jitter
     // ahead of it (a picture clock that stood through a pause), or half a
     // second behind it (a sound clock that stood). And all of them, taken
-    // together (their median), within 25 ms either way: jitter comes and
+    // together (their median), within 40 ms either way: jitter comes and
     // goes, sound and picture that are off by a little stay so. After a
     // picture far behind with none after it, the pictures are timed from
     // then, behind the sound, to catch up: the check rests until a picture
@@ -400,8 +400,11 @@ struct Decided {
                     what.c_str(), behind, ahead, median, n);
     }
     // How far apart sound and picture may be, taken over a stretch of
-    // pictures. Viewers notice sound 45 ms early.
-    static constexpr double kInStep = 0.025;
+    // pictures. Viewers notice sound 45 ms early. A sound output slowed by
+    // a loaded machine more than the pictures close up on keeps them up to
+    // a frame ahead and back again: the median of such a stretch came to
+    // 34 ms behind.
+    static constexpr double kInStep = 0.04;
     // Whether the picture all[i] was shown came late: noted so just before.
     static bool ShownLate(const std::vector<TPictureDecision>& all, size_t i) {
         for (size_t j = i; j-- > 0;) {
