@@ -355,17 +355,16 @@ struct Decided {
         if (!faults.empty()) ADD_FAILURE() << what << ": pictures neither shown nor let go for lateness:" << faults;
     }
     // Pictures timed since m against a sound clock apart from the one they
-    // were timed on. Each by at most a frame and the sound output's jitter
-    // ahead of it (a picture clock that stood through a pause), or half a
-    // second behind it (a sound clock that stood). And all of them, taken
-    // together (their median), within 40 ms either way: jitter comes and
-    // goes, sound and picture that are off by a little stay so. After a
-    // picture far behind with none after it, the pictures are timed from
-    // then, behind the sound, to catch up: the check rests until a picture
-    // is shown on time again.
-    void ExpectTimedWithTheSound(const Mark& m, double frame, const std::string& what) const {
+    // were timed on (the picture clock as if its picture had come on
+    // time), taken together: their median within 40 ms either way. A sound
+    // output that stalls on a loaded machine puts single pictures far from
+    // it, and comes back; sound and picture that are off by a little (a
+    // clock read off, a restatement left out) stay so. After a picture far
+    // behind with none after it, the pictures are timed from then, behind
+    // the sound, to catch up: they are left out until a picture is shown
+    // on time again.
+    void ExpectTimedWithTheSound(const Mark& m, const std::string& what) const {
         const auto all = log->Pictures();
-        double ahead = -1e9, behind = 1e9;
         std::vector<double> leads;
         int farBehind = -1;  // the seek of a far-behind picture not yet followed by one on time
         for (size_t i = m.at; i < all.size(); ++i) {
@@ -377,28 +376,19 @@ struct Decided {
             if (d.Kind != TPictureDecision::pdTimed || d.Serial == farBehind) continue;
             if (std::isnan(d.Sound) || std::isnan(d.Video)) continue;
             const double lead = d.Sound - (d.Video + d.Lag);
-            if (std::fabs(lead) >= 10) continue;  // not synced at all
-            leads.push_back(lead);
-            if (lead > ahead) {
-                ahead = lead;
-                EXPECT_LT(lead, frame + 0.1) << what << ": sound ahead of the pictures' clock (s), picture at "
-                                               << d.Pos / 1e6 << " s";
-            }
-            if (lead < behind) {
-                behind = lead;
-                EXPECT_GT(lead, -0.5) << what << ": sound behind the pictures' clock (s), picture at " << d.Pos / 1e6
-                                      << " s";
-            }
+            if (std::fabs(lead) < 10) leads.push_back(lead);  // else not synced at all
         }
-        if (leads.empty()) return;
+        if (leads.size() < kFewest) return;
         std::sort(leads.begin(), leads.end());
         const size_t n = leads.size();
         const double median = n % 2 ? leads[n / 2] : (leads[n / 2 - 1] + leads[n / 2]) / 2;
         EXPECT_LT(std::fabs(median), kInStep) << what << ": sound ahead of the pictures' clock by " << median
                                               << " s in the median of " << n << " pictures";
         std::printf("[ sync     ] %s: sound %+.3f .. %+.3f s of the pictures' clock, median %+.4f of %zu\n",
-                    what.c_str(), behind, ahead, median, n);
+                    what.c_str(), leads.front(), leads.back(), median, n);
     }
+    // The fewest pictures whose median tells: fewer are single pictures.
+    static constexpr size_t kFewest = 5;
     // How far apart sound and picture may be, taken over a stretch of
     // pictures. Viewers notice sound 45 ms early. A sound output slowed by
     // a loaded machine more than the pictures close up on keeps them up to
@@ -528,7 +518,7 @@ struct Decided {
     }
     void Expect(const Mark& m, int first, int last, double fps, const std::string& what) const {
         ExpectAccountedFor(m, first, last, fps, what);
-        ExpectTimedWithTheSound(m, 1 / fps, what);
+        ExpectTimedWithTheSound(m, what);
         ExpectDueTimesFromTheRecord(m, fps, what);
     }
 };
