@@ -10,9 +10,12 @@
 // the play took against the clip's own length), then sought four times
 // while playing (pictures missing of the 8 after each seek's picture), then
 // paused and resumed four times (pictures missing of the 8 after the one
-// shown last). Goal: none missing, the play as long as the clip. SDL's
-// dummy sound output, at the clip's own sample rate. The clips are made by
-// ffmpeg first.
+// shown last). Goal: none missing, the play as long as the clip. The
+// pictures the player let go in the play from the open are counted by its
+// own record too, by why: late at the display, skipped by the video thread,
+// left out by the decoder. A player too slow for the machine it runs on
+// shows there. SDL's dummy sound output, at the clip's own sample rate. The
+// clips are made by ffmpeg first.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@
 #include <set>
 #include <vector>
 #include "video/engine/packet_queue.h"
+#include "video/engine/play_decisions.h"
 #include "video/engine/player.h"
 #include "video/engine/thread_helpers.h"
 #include "qt_main.h"
@@ -152,6 +156,7 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     const auto frameOf = [&](int64_t pts) { return int(std::llround(double(pts) / 1e6 * kind.fps)); };
     const int frames = int(std::llround(kind.seconds * kind.fps));
     double missingAtPlay = 0, playSeconds = 0, missingAfterSeeks = 0, seeksMissing = 0, missingAfterResumes = 0;
+    double lateAtPlay = 0, skippedAtPlay = 0, discardedAtPlay = 0;
     int runs = 0;
     for (auto _ : state) {
         std::mutex m;
@@ -159,6 +164,8 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
         bool ended = false;
         TFFPlayer player;
         player.AudioDriver = TAudioDriver::adDummy;
+        const auto decisions = std::make_shared<TPlayDecisions>();
+        player.Decisions = decisions;
         player.OnState = [&](QObject*, TPlayState s) { ended |= s == TPlayState::psEnd; };
         if (!player.LoadAVLib(QString()) || !player.Open(clip, [&](std::shared_ptr<const TVideoPicture> pic) {
                 std::lock_guard<std::mutex> lock(m);
@@ -176,6 +183,11 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
         std::set<int> seen;
         for (const auto& s : played) seen.insert(s.first);
         missingAtPlay += frames - int(seen.size());
+        for (const TPictureDecision& d : decisions->Pictures()) {
+            lateAtPlay += d.Kind == TPictureDecision::pdLate && d.LetGo;
+            skippedAtPlay += d.Kind == TPictureDecision::pdSkipped;
+            discardedAtPlay += d.Kind == TPictureDecision::pdDiscarded;
+        }
         if (played.size() > 1) playSeconds += played.back().second - played.front().second;
         for (const double at : {2.0, 4.5, 1.0, 3.0}) {
             size_t before;
@@ -233,6 +245,9 @@ void SoundAsCamerasLeaveIt(benchmark::State& state) {
     }
     if (runs == 0) return;
     state.counters["missing_at_play"] = missingAtPlay / runs;
+    state.counters["let_go_late"] = lateAtPlay / runs;
+    state.counters["let_go_skipped"] = skippedAtPlay / runs;
+    state.counters["let_go_discarded"] = discardedAtPlay / runs;
     state.counters["play_s"] = playSeconds / runs;
     state.counters["clip_s"] = (frames - 1) / kind.fps;
     state.counters["missing_after_4_seeks"] = missingAfterSeeks / runs;  // of 32

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -685,16 +686,27 @@ TEST_F(PlayerClips, ASeekToTheStartOfATrimmedClipShowsItsFirstPicture) {
             ASSERT_NE(start, f.end()) << "playing: shown "
                                       << ::testing::PrintToString(std::vector<int>(f.begin() + long(before), f.end()));
             // The pictures after it each shown, or let go for being late
-            // (a slow machine): none lost.
+            // (a slow machine), its own lateness or by the frame skip that
+            // the late pictures before it raised (5 % each): none lost.
             const auto all = decisions->Pictures();
+            const auto raised = [&](size_t i) {
+                const auto late = std::count_if(all.begin(), all.begin() + long(i), [&](const TPictureDecision& e) {
+                    return e.Kind == TPictureDecision::pdLate && e.Serial == all[i].Serial;
+                });
+                return all[i].Skip > 1 && all[i].Skip <= std::pow(1.05, double(late)) * (1 + 1e-9);
+            };
             for (int k = 46; k <= 48; ++k) {
                 const int64_t pos = first + int64_t(k - 45) * 1'000'000 / 30;
-                EXPECT_TRUE(std::any_of(all.begin() + long(decided), all.end(), [&](const TPictureDecision& d) {
-                    return std::llabs(d.Pos - pos) < 5000 &&
-                           (d.Kind == TPictureDecision::pdShown || (d.Kind == TPictureDecision::pdLate && d.LetGo) ||
-                            d.Kind == TPictureDecision::pdSkipped || d.Kind == TPictureDecision::pdDiscarded);
-                })) << "playing: picture " << k << " neither shown nor let go, shown "
-                    << ::testing::PrintToString(std::vector<int>(start, f.end()));
+                bool accounted = false;
+                for (size_t i = decided; i < all.size() && !accounted; ++i) {
+                    const TPictureDecision& d = all[i];
+                    if (std::llabs(d.Pos - pos) >= 5000) continue;
+                    accounted = d.Kind == TPictureDecision::pdShown || (d.Kind == TPictureDecision::pdLate && d.LetGo) ||
+                                ((d.Kind == TPictureDecision::pdSkipped || d.Kind == TPictureDecision::pdDiscarded) &&
+                                 raised(i));
+                }
+                EXPECT_TRUE(accounted) << "playing: picture " << k << " neither shown nor let go, shown "
+                                       << ::testing::PrintToString(std::vector<int>(start, f.end()));
             }
         }
         r.player.Stop(true);

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -226,13 +228,14 @@ struct FrameLog {
 
 // What a player decided for its pictures, judged. Each picture is shown,
 // or let go for lateness of its own (it came to after the next one was
-// due) or of the run it went with (the video thread and the decoder let
-// pictures go only once the display came late since the seek). And the
-// sound clock the pictures were timed against is the one they were timed
-// on: the picture clock as if its picture had come on time. A starved
+// due) or by the frame skip that the late pictures before it raised. Each
+// picture is due a step after the one before it that is its own time,
+// drawn out or cut short only as the clocks it was timed against say. And
+// the sound clock the pictures were timed against is the one they were
+// timed on: the picture clock as if its picture had come on time. A starved
 // machine makes pictures late and let go, never these decisions wrong; a
 // clock fault (a hole not filled, a restatement left out, a clock that
-// stands) shows in them on any machine.
+// stands or is read off by a little) shows in them on any machine.
 struct Decided {
     std::shared_ptr<TPlayDecisions> log = std::make_shared<TPlayDecisions>();
     // The frame number of a picture's position (µs after the first
@@ -242,6 +245,22 @@ struct Decided {
         return int(std::lround(double(pos) * fps / 1e6));
     };
     void Attach(TFFPlayer& player) { player.Decisions = log; }
+    // The positions of the pictures that reached the surface, in turn.
+    struct Sunk {
+        std::mutex m;
+        std::vector<int64_t> pos;
+    };
+    std::shared_ptr<Sunk> sunk = std::make_shared<Sunk>();
+    // The surface to open with: notes each picture, then hands it to `also`.
+    TPictureSink Sink(TPictureSink also = {}) const {
+        return [s = sunk, also](std::shared_ptr<const TVideoPicture> pic) {
+            {
+                std::lock_guard<std::mutex> lock(s->m);
+                s->pos.push_back(pic->PTS);
+            }
+            if (also) also(pic);
+        };
+    }
     // A place in the record: what was decided from here on, of seeks after `serial`.
     struct Mark {
         size_t at = 0;
@@ -288,25 +307,39 @@ struct Decided {
             if (it->Kind == TPictureDecision::pdShown) return Frame(*it, fps);
         return -1;
     }
-    // Pictures `first`..`last` (at `fps`) since m: each shown or let go for lateness.
+    // Whether the frame skip's ratio r (> 1: it let a picture go) was
+    // raised to it by the late pictures of its seek noted before all[i]:
+    // each raises it by 5 %, nothing else does.
+    static bool RaisedByLatePictures(const std::vector<TPictureDecision>& all, size_t i, double r) {
+        const auto late = std::count_if(all.begin(), all.begin() + long(i), [&](const TPictureDecision& e) {
+            return e.Kind == TPictureDecision::pdLate && e.Serial == all[i].Serial;
+        });
+        return r > 1 && r <= std::pow(1.05, double(late)) * (1 + 1e-9);
+    }
+    // Pictures `first`..`last` (at `fps`) since m: each shown or let go
+    // for lateness, once (one noted as left out never came out).
     void ExpectAccountedFor(const Mark& m, int first, int last, double fps, const std::string& what) const {
         const auto all = log->Pictures();
         std::string faults;
         for (int f = first; f <= last; ++f) {
             bool ok = false;
             std::string seen;
-            for (size_t i = m.at; i < all.size() && !ok; ++i) {
+            std::map<int, int> finals;  // per seek
+            for (size_t i = m.at; i < all.size(); ++i) {
                 const TPictureDecision& d = all[i];
                 if (d.Serial <= m.serial || Frame(d, fps) != f) continue;
                 static const char* const kinds[] = {"timed", "shown", "late", "skipped", "discarded", "retimed"};
                 seen += std::string(" ") + kinds[d.Kind];
+                if (Final(d) && ++finals[d.Serial] > 1) {
+                    ok = false;
+                    seen += "(decided on twice)";
+                    break;
+                }
+                if (ok) continue;
                 if (d.Kind == TPictureDecision::pdShown || (d.Kind == TPictureDecision::pdLate && d.LetGo)) ok = true;
                 if (d.Kind == TPictureDecision::pdSkipped || d.Kind == TPictureDecision::pdDiscarded) {
-                    // The ratio the video thread lets pictures go by rises only with late pictures of the seek.
-                    ok = std::any_of(all.begin(), all.begin() + long(i), [&](const TPictureDecision& e) {
-                        return e.Kind == TPictureDecision::pdLate && e.Serial == d.Serial;
-                    });
-                    if (!ok) seen += "(none late before)";
+                    ok = RaisedByLatePictures(all, i, d.Skip);
+                    if (!ok) seen += "(at a skip of " + std::to_string(d.Skip) + " the late pictures before did not raise)";
                 }
             }
             if (!ok) {
@@ -322,37 +355,133 @@ struct Decided {
         if (!faults.empty()) ADD_FAILURE() << what << ": pictures neither shown nor let go for lateness:" << faults;
     }
     // Pictures timed since m against a sound clock apart from the one they
-    // were timed on: by more than a frame and the sound output's jitter
-    // ahead of it (a picture clock that stood through a pause), or half a
-    // second behind it (a sound clock that stood). After a picture far
+    // were timed on (the picture clock as if its picture had come on
+    // time), taken together: their median within 40 ms either way. A sound
+    // output that stalls on a loaded machine puts single pictures far from
+    // it, and comes back; sound and picture that are off by a little (a
+    // clock read off, a restatement left out) stay so. After a picture far
     // behind with none after it, the pictures are timed from then, behind
-    // the sound, to catch up: the check rests for that seek.
-    void ExpectTimedWithTheSound(const Mark& m, double frame, const std::string& what) const {
+    // the sound, to catch up: they are left out until a picture is shown
+    // on time again.
+    void ExpectTimedWithTheSound(const Mark& m, const std::string& what) const {
         const auto all = log->Pictures();
-        double ahead = -1e9, behind = 1e9;
-        int farBehind = -1, timed = 0;
+        std::vector<double> leads;
+        int farBehind = -1;  // the seek of a far-behind picture not yet followed by one on time
         for (size_t i = m.at; i < all.size(); ++i) {
             const TPictureDecision& d = all[i];
             if (d.Serial <= m.serial) continue;
-            if (d.Kind == TPictureDecision::pdRetimed)
-                farBehind = d.Why == TPictureDecision::rtFarBehind ? d.Serial : -1;
+            if (d.Serial != farBehind) farBehind = -1;
+            if (d.Kind == TPictureDecision::pdRetimed && d.Why == TPictureDecision::rtFarBehind) farBehind = d.Serial;
+            if (d.Kind == TPictureDecision::pdShown && !ShownLate(all, i)) farBehind = -1;
             if (d.Kind != TPictureDecision::pdTimed || d.Serial == farBehind) continue;
             if (std::isnan(d.Sound) || std::isnan(d.Video)) continue;
             const double lead = d.Sound - (d.Video + d.Lag);
-            if (std::fabs(lead) >= 10) continue;  // not synced at all
-            ++timed;
-            if (lead > ahead) {
-                ahead = lead;
-                EXPECT_LT(lead, frame + 0.1) << what << ": sound ahead of the pictures' clock (s), picture at "
-                                               << d.Pos / 1e6 << " s";
-            }
-            if (lead < behind) {
-                behind = lead;
-                EXPECT_GT(lead, -0.5) << what << ": sound behind the pictures' clock (s), picture at " << d.Pos / 1e6
-                                      << " s";
-            }
+            if (std::fabs(lead) < 10) leads.push_back(lead);  // else not synced at all
         }
-        if (timed > 0) std::printf("[ sync     ] %s: sound %+.3f .. %+.3f s of the pictures' clock\n", what.c_str(), behind, ahead);
+        if (leads.size() < kFewest) return;
+        std::sort(leads.begin(), leads.end());
+        const size_t n = leads.size();
+        const double median = n % 2 ? leads[n / 2] : (leads[n / 2 - 1] + leads[n / 2]) / 2;
+        EXPECT_LT(std::fabs(median), kInStep) << what << ": sound ahead of the pictures' clock by " << median
+                                              << " s in the median of " << n << " pictures";
+        std::printf("[ sync     ] %s: sound %+.3f .. %+.3f s of the pictures' clock, median %+.4f of %zu\n",
+                    what.c_str(), leads.front(), leads.back(), median, n);
+    }
+    // The fewest pictures whose median tells: fewer are single pictures.
+    static constexpr size_t kFewest = 5;
+    // How far apart sound and picture may be, taken over a stretch of
+    // pictures. Viewers notice sound 45 ms early. A sound output slowed by
+    // a loaded machine more than the pictures close up on keeps them up to
+    // a frame ahead and back again: the median of such a stretch came to
+    // 34 ms behind.
+    static constexpr double kInStep = 0.04;
+    // Whether the picture all[i] was shown came late: noted so just before.
+    static bool ShownLate(const std::vector<TPictureDecision>& all, size_t i) {
+        for (size_t j = i; j-- > 0;) {
+            if (all[j].Kind == TPictureDecision::pdTimed) continue;
+            return all[j].Kind == TPictureDecision::pdLate && all[j].Pos == all[i].Pos && all[j].Serial == all[i].Serial;
+        }
+        return false;
+    }
+    // A picture let go as late since m came to when the one after it was
+    // due already: the one queued behind it, or one frame after it. And
+    // each picture is due its own time after the one timed before it (a
+    // picture's step back, or one of 10 s and more, takes the step before),
+    // except where the record says the pictures were timed afresh or a seek
+    // began: cut to nothing when its clock was a frame behind the sound it
+    // was timed against, doubled a frame ahead, and within a frame drawn out
+    // or cut short by as much as it was behind or ahead, by a tenth of the
+    // step at most.
+    void ExpectDueTimesFromTheRecord(const Mark& m, double fps, const std::string& what) const {
+        const auto all = log->Pictures();
+        int faults = 0;
+        double prevDue = NAN, lastStep = 0;
+        int64_t prevPos = 0;
+        bool known = false;  // prevPos is a picture's (timed or retimed from)
+        for (size_t i = 0; i < all.size() && faults < 5; ++i) {
+            const TPictureDecision& d = all[i];
+            const bool judged = i >= m.at && d.Serial > m.serial;
+            if (d.Kind == TPictureDecision::pdRetimed && d.Why == TPictureDecision::rtSeek) {
+                prevDue = d.At;  // timed from the flush, nothing before it
+                lastStep = 0;
+                known = false;
+                continue;
+            }
+            if (d.Kind == TPictureDecision::pdRetimed) {
+                prevDue = d.At;
+                prevPos = d.Pos;
+                known = true;
+                continue;
+            }
+            if (d.Kind == TPictureDecision::pdLate && judged) {
+                EXPECT_GE(d.At, d.Next) << what << ": picture at " << d.Pos / 1e6 << " s let go as late "
+                                        << d.Next - d.At << " s before the next one was due";
+                faults += d.At < d.Next;
+                // The one after it: timed and not yet decided on, or none.
+                const TPictureDecision* after = nullptr;
+                for (size_t j = 0; j < i; ++j)
+                    if (all[j].Kind == TPictureDecision::pdTimed && all[j].Serial == d.Serial && all[j].Pos > d.Pos)
+                        after = &all[j];
+                if (after && std::find_if(all.begin() + long(after - all.data()), all.begin() + long(i),
+                                          [&](const TPictureDecision& e) {
+                                              return Final(e) && e.Pos == after->Pos && e.Serial == d.Serial;
+                                          }) != all.begin() + long(i))
+                    after = nullptr;
+                if (after) {
+                    EXPECT_NEAR(d.Next, after->Due, 1e-9) << what << ": picture at " << d.Pos / 1e6
+                                                          << " s late against a time the next was not due at";
+                    faults += std::fabs(d.Next - after->Due) > 1e-9;
+                } else {
+                    EXPECT_NEAR(d.Next - d.Due, 1 / fps, 0.5 / fps) << what << ": picture at " << d.Pos / 1e6
+                                                                    << " s late against a next one not a frame after it";
+                    faults += std::fabs(d.Next - d.Due - 1 / fps) > 0.5 / fps;
+                }
+                continue;
+            }
+            if (d.Kind != TPictureDecision::pdTimed) continue;
+            double step = known ? double(d.Pos - prevPos) / 1e6 : NAN;
+            if (std::isnan(step) || step <= 0 || step >= 10) step = lastStep;
+            else lastStep = step;
+            double expected = step;
+            if (!std::isnan(d.Sound)) {
+                const double diff = d.Video - d.Sound, threshold = std::max(step, 0.01);
+                if (std::fabs(diff) < 10) {
+                    if (diff <= -threshold) expected = 0;
+                    else if (diff >= threshold) expected = 2 * step;
+                    else expected += std::clamp(diff, -0.1 * step, 0.1 * step);
+                }
+            }
+            const double from = std::isnan(prevDue) ? d.At : prevDue;
+            if (judged && std::fabs(d.Due - from - expected) > 2e-6) {
+                ADD_FAILURE() << what << ": picture at " << d.Pos / 1e6 << " s due " << d.Due - from
+                              << " s after the one before, not " << expected << " (its step " << step
+                              << " s, picture clock minus sound " << d.Video - d.Sound << " s)";
+                ++faults;
+            }
+            prevDue = d.Due;
+            prevPos = d.Pos;
+            known = true;
+        }
     }
     // The sound clock moves on with the sound handed to the output: from
     // one buffer to the next of a seek, played on, by the buffer's time.
@@ -368,9 +497,29 @@ struct Decided {
                 << what << ": sound clock against the sound handed over (s), at " << b.FirstPts << " s";
         }
     }
+    // Once the player has stopped: the pictures noted as shown are those
+    // that reached the surface, in the same order.
+    void ExpectShownReachedTheSink(const std::string& what) const {
+        std::vector<int64_t> shown, reached;
+        for (const TPictureDecision& d : log->Pictures())
+            if (d.Kind == TPictureDecision::pdShown) shown.push_back(d.Pos);
+        {
+            std::lock_guard<std::mutex> lock(sunk->m);
+            reached = sunk->pos;
+        }
+        const auto diff = std::mismatch(shown.begin(), shown.end(), reached.begin(), reached.end());
+        if (diff.first != shown.end() || diff.second != reached.end())
+            ADD_FAILURE() << what << ": " << shown.size() << " pictures noted as shown, " << reached.size()
+                          << " reached the surface; from the " << diff.first - shown.begin() + 1 << "th on, noted "
+                          << (diff.first != shown.end() ? std::to_string(*diff.first / 1e6) : std::string("none"))
+                          << " s, reached "
+                          << (diff.second != reached.end() ? std::to_string(*diff.second / 1e6) : std::string("none"))
+                          << " s";
+    }
     void Expect(const Mark& m, int first, int last, double fps, const std::string& what) const {
         ExpectAccountedFor(m, first, last, fps, what);
-        ExpectTimedWithTheSound(m, 1 / fps, what);
+        ExpectTimedWithTheSound(m, what);
+        ExpectDueTimesFromTheRecord(m, fps, what);
     }
 };
 
@@ -489,7 +638,9 @@ TEST(FrameTimer, FollowsASoundClockThatRunsApartWithoutCatchingUp) {
 // would fall behind its sound by half the clip. It drops pictures instead
 // and stays with the sound, and still plays to the end.
 TEST_F(PlayerTiming, APlayerSlowerThanItsClipDropsPicturesAndKeepsUpWithTheSound) {
+    Decided decided;
     TFFPlayer player;
+    decided.Attach(player);
     ASSERT_TRUE(Load(player));
     const std::vector<Shown> shown = PlayToTheEnd(player, File("starve.mkv"), File("starve.raw"), [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
@@ -503,6 +654,9 @@ TEST_F(PlayerTiming, APlayerSlowerThanItsClipDropsPicturesAndKeepsUpWithTheSound
     for (const Shown& s : shown)
         if (s.soundS > 1.0 && s.soundS < 4.0) worst = std::max(worst, std::fabs(s.pts / 1e6 - s.soundS));
     EXPECT_LT(worst, 0.5) << "picture minus sound, s";
+    // Each picture let go, for its own lateness or by the skip that the
+    // late pictures before it raised.
+    decided.ExpectAccountedFor({}, 0, 99, 25, "a player slower than its clip");
 }
 
 // Pictures come at half their pace (FFmpeg's realtime filter holds each
@@ -636,7 +790,7 @@ TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
     TFFPlayer player;
     decided.Attach(player);
     ASSERT_TRUE(Load(player));
-    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), File("seek.raw"), log.Sink()))
+    ASSERT_TRUE(OpenWithSoundInFile(player, File("seek.mp4"), File("seek.raw"), decided.Sink(log.Sink())))
         << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
     ASSERT_TRUE(vel::test::PumpUntil([&] { return log.Count() >= 5; }));
@@ -654,6 +808,7 @@ TEST_F(PlayerTiming, PicturesAfterASeekWhilePlayingAreAllShown) {
         decided.Expect(m, target, target + 10, 25, "after a seek while playing");
     }
     player.Stop(true);
+    decided.ExpectShownReachedTheSink("seeks while playing");
 }
 
 // Played behind the sound (pictures come at half their pace), pictures are
@@ -697,7 +852,9 @@ TEST_F(PlayerTiming, StepsAfterAPlayBehindTheSoundShowTheNextPicture) {
 // picture refers to: once the player has fallen behind, the pictures shown
 // are key and P pictures.
 TEST_F(PlayerTiming, BehindTheSoundTheDecoderLeavesOutPicturesNoneRefersTo) {
+    Decided decided;
     TFFPlayer player;
+    decided.Attach(player);
     player.VideoFilters = "realtime=speed=0.5";  // pictures come at half their pace
     ASSERT_TRUE(Load(player));
     const std::vector<Shown> shown = PlayToTheEnd(player, File("bframes.mkv"), File("nonref.raw"));
@@ -710,6 +867,15 @@ TEST_F(PlayerTiming, BehindTheSoundTheDecoderLeavesOutPicturesNoneRefersTo) {
     ASSERT_GE(late.size(), 5u);
     EXPECT_LE(bLate.size(), 1u) << "B pictures " << ::testing::PrintToString(bLate) << " of "
                                 << ::testing::PrintToString(late);
+    // Those left out are noted as such, and only they: each once, where
+    // late pictures had raised the skip.
+    decided.ExpectAccountedFor({}, 0, 99, 25, "a decoder behind the sound");
+    const auto all = decided.log->Pictures();
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](const TPictureDecision& d) {
+                  return d.Kind == TPictureDecision::pdDiscarded;
+              }),
+              0)
+        << "none noted as left out by the decoder";
 }
 
 // A seek while the sound plays: the sound waits, silent, while the seek's
@@ -822,8 +988,7 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
         player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
         decided.Attach(player);
         ASSERT_TRUE(Load(player));
-        ASSERT_TRUE(player.Open(File(c.file), [](std::shared_ptr<const TVideoPicture>) {}))
-            << player.LastErrMsg().toStdString();
+        ASSERT_TRUE(player.Open(File(c.file), decided.Sink())) << player.LastErrMsg().toStdString();
         ASSERT_TRUE(player.HasAudioOutput());
         // From the open to the end: every picture, in turn.
         ASSERT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
@@ -868,6 +1033,75 @@ TEST_F(PlayerTiming, NoPictureIsLeftOutWhateverTheSound) {
         }
         player.Stop(true);
         player.OnState = nullptr;
+        decided.ExpectShownReachedTheSink(name);
+    }
+}
+
+// A sound output whose clock runs apart from the wall clock, as every sound
+// card's does a little: SDL's file output taking each 1024-sample buffer of
+// 8 kHz sound (128 ms) after 120 ms, 6 % fast, or after 132 ms, 3 % slow (a
+// loaded machine makes either slower, by 3 % under ThreadSanitizer). Over
+// the 4 s clip the two clocks part by several frames; the pictures follow
+// the sound, each second of them within a frame of it.
+TEST_F(PlayerTiming, PicturesFollowASoundOutputThatRunsFastOrSlow) {
+    const FirstOnTheCpu first;
+    struct Case {
+        const char* name;
+        const char* paceMs;
+        bool slow;
+        const char* sound;
+    } cases[] = {{"fast", "120", false, "pacefast.raw"}, {"slow", "132", true, "paceslow.raw"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string what = std::string("a sound output running ") + c.name;
+        Decided decided;
+        decided.first = 0;
+        int ends = 0;
+        TFFPlayer player;
+        player.OnState = [&](QObject*, TPlayState s) { ends += s == TPlayState::psEnd; };
+        decided.Attach(player);
+        ASSERT_TRUE(Load(player));
+        ASSERT_TRUE(OpenWithSoundInFile(player, File("ramp8k.mkv"), File(c.sound),
+                                        decided.Sink(), c.paceMs))
+            << player.LastErrMsg().toStdString();
+        ASSERT_TRUE(player.HasAudioOutput());
+        ASSERT_TRUE(vel::test::PumpUntil([&] { return ends > 0; }, 60000));
+        player.Stop(true);
+        player.OnState = nullptr;
+        decided.Expect({}, 0, 99, 25, what);
+        decided.ExpectShownReachedTheSink(what);
+        // The sound clock as the output kept it: set at each buffer it took.
+        std::vector<std::pair<double, double>> clock;  // wall s, sound s
+        for (const TSoundDecision& d : decided.log->Sounds())
+            if (!d.Held && !std::isnan(d.Clock)) clock.emplace_back(d.At, d.Clock);
+        ASSERT_GE(clock.size(), 20u);
+        const double span = clock.back().first - clock.front().first;
+        const double pace = (clock.back().second - clock.front().second) / span;
+        std::printf("[ pace     ] %s: %.3f times the wall clock's pace over %.2f s\n", what.c_str(), pace, span);
+        // A slow machine only makes the slow output slower: the clocks part.
+        if (c.slow) ASSERT_GT((1 - pace) * span, 2 / 25.0) << "the sound output kept the wall clock's pace";
+        const auto soundAt = [&](double t) {
+            const auto after = std::upper_bound(clock.begin(), clock.end(), std::make_pair(t, double(INFINITY)));
+            if (after == clock.begin() || after == clock.end()) return double(NAN);
+            const auto& a = *(after - 1);
+            const auto& b = *after;
+            return a.second + (b.second - a.second) * (t - a.first) / (b.first - a.first);
+        };
+        // Picture minus sound as each picture came on the screen, by the second of the clip.
+        std::map<int, std::vector<double>> apart;
+        for (const TPictureDecision& d : decided.log->Pictures()) {
+            if (d.Kind != TPictureDecision::pdShown) continue;
+            const double sound = soundAt(d.At);
+            if (!std::isnan(sound)) apart[int(d.Pos / 1'000'000)].push_back(d.Pos / 1e6 - sound);
+        }
+        ASSERT_GE(apart.size(), 3u);
+        for (auto& [second, v] : apart) {
+            std::sort(v.begin(), v.end());
+            const double median = v[v.size() / 2];
+            std::printf("[ pace     ] %s, second %d: picture minus sound %+.4f s\n", what.c_str(), second, median);
+            EXPECT_LT(std::fabs(median), 1 / 25.0) << what << ": picture minus sound (s) in the median of second "
+                                                   << second << ", " << v.size() << " pictures";
+        }
     }
 }
 
@@ -886,8 +1120,7 @@ TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
     player.AudioDriver = TAudioDriver::adDummy;
     decided.Attach(player);
     ASSERT_TRUE(Load(player));
-    ASSERT_TRUE(player.Open(File("longpicture.mp4"), [](std::shared_ptr<const TVideoPicture>) {}))
-        << player.LastErrMsg().toStdString();
+    ASSERT_TRUE(player.Open(File("longpicture.mp4"), decided.Sink())) << player.LastErrMsg().toStdString();
     ASSERT_TRUE(player.HasAudioOutput());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -901,6 +1134,7 @@ TEST_F(PlayerTiming, AResumeInALongPictureLeavesNoneOut) {
         PauseAndResume(player, decided, 30, "after a resume in the long picture", m);
     }
     player.Stop(true);
+    decided.ExpectShownReachedTheSink("a resume in the long picture");
 }
 
 // Pictures that end before the sound: after a seek into the sound alone,

@@ -22,8 +22,10 @@ public:
     // The video thread: a picture found both queue places taken.
     void QueueFull() { Scale(0.95); }
     // The video thread, once per decoded picture: whether it goes on.
-    bool Deliver() {
+    // `used`: the ratio it went by.
+    bool Deliver(double* used = nullptr) {
         const double ratio = ratio_.load();
+        if (used) *used = ratio;
         index_ += 1;
         if (index_ < ratio) return false;
         index_ -= std::max(ratio, 1.0);

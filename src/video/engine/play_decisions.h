@@ -4,7 +4,8 @@
 // shown or let go and why, and how the sound was lined up and the sound
 // clock set. A slow machine makes pictures late, never these decisions
 // wrong, so they tell a clock fault from a machine that could not keep up.
-// Appended under the log's own lock, which calls nothing else.
+// Appended under the log's own lock, which calls nothing else but a step
+// the caller hands over to take in one go with the note (`AddWith`).
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +22,7 @@ struct TPictureDecision {
         pdDiscarded,  // decoded with the pictures none refers to left out (may be one of them)
         pdRetimed,    // the pictures after it are timed afresh from At
     };
-    enum TRetime { rtNone, rtOutOfTime, rtResume, rtFarBehind };
+    enum TRetime { rtNone, rtOutOfTime, rtResume, rtFarBehind, rtSeek };  // rtSeek: nothing timed before counts
     TKind Kind;
     int Serial = 0;     // the seek it belongs to
     int64_t Pos = 0;    // µs from the container's start
@@ -34,6 +35,9 @@ struct TPictureDecision {
     // picture that set that clock came to its own time, and the sound
     // clock (NaN: none), all at At.
     double Video = NAN, Lag = 0, Sound = NAN;
+    // pdLate: the frame skip's ratio once this picture raised it;
+    // pdSkipped, pdDiscarded: the ratio that let the picture go.
+    double Skip = NAN;
 };
 
 struct TSoundDecision {
@@ -58,6 +62,15 @@ class TPlayDecisions {
 public:
     void Add(const TPictureDecision& d) {
         std::lock_guard<std::mutex> lock(m_);
+        pictures_.push_back(d);
+    }
+    // Runs step(d) and notes d in one go: what step changes (the frame
+    // skip a late picture raises) is seen by no one before the note is in.
+    // The step takes no lock.
+    template <class F>
+    void AddWith(TPictureDecision d, F&& step) {
+        std::lock_guard<std::mutex> lock(m_);
+        step(d);
         pictures_.push_back(d);
     }
     void Add(const TSoundDecision& d) {

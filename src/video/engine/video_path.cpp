@@ -3,6 +3,8 @@
 // audio clock when there is sound, and reports position and end.
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <vector>
 #include "video/engine/player_state.h"
 #include "video/engine/thread_helpers.h"
 
@@ -313,17 +315,33 @@ void VideoThread(TVideoState* vs) {
     bool firstAfterSeek = false;
     THeldPicture held;
     const AVRational tb = vs->ic->streams[vs->videoStream]->time_base;
-    // A picture (or packet) of time stamp t let go; with no time stamp, any after it may be missing.
-    const auto letGo = [&](int64_t t, TPictureDecision::TKind why) {
-        LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
-        if (t != AV_NOPTS_VALUE) Note(vs, Decision(vs, why, t * av_q2d(tb), serial, WallTime()));
+    // A picture of time stamp t let go, by the frame skip at `ratio`.
+    const auto note = [&](int64_t t, TPictureDecision::TKind why, double ratio) {
+        TPictureDecision d = Decision(vs, why, t * av_q2d(tb), serial, WallTime());
+        d.Skip = ratio;
+        Note(vs, d);
+    };
+    // Packets the decoder was told it may leave out (time stamp, the skip's
+    // ratio then): one was left out once a picture after it comes out
+    // without it. Most are pictures others refer to, which it decodes.
+    std::vector<std::pair<int64_t, double>> mayBeLeftOut;
+    const auto cameOut = [&](int64_t t) {
+        std::erase_if(mayBeLeftOut, [&](const std::pair<int64_t, double>& p) {
+            if (p.first < t) note(p.first, TPictureDecision::pdDiscarded, p.second);
+            return p.first <= t;
+        });
     };
     auto drain = [&] {
         while (ff::avcodec_receive_frame(vs->vdec, frame) == 0) {
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE) cameOut(frame->best_effort_timestamp);
             // Behind the sound: let pictures go before they cost a filter
             // and a conversion. Never while paused: a step shows the next one.
-            if (!Paused(vs) && !vs->skip.Deliver()) {
-                letGo(frame->best_effort_timestamp, TPictureDecision::pdSkipped);
+            double ratio = 1;
+            if (!Paused(vs) && !vs->skip.Deliver(&ratio)) {
+                const int64_t t = frame->best_effort_timestamp;
+                // With no time stamp, any picture after it may be missing.
+                LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
+                if (t != AV_NOPTS_VALUE) note(t, TPictureDecision::pdSkipped, ratio);
                 ff::av_frame_unref(frame);
                 continue;
             }
@@ -337,11 +355,23 @@ void VideoThread(TVideoState* vs) {
         if (vs->videoq.Get(pkt, &flush, true) < 0) break;
         if (flush) {
             ff::avcodec_flush_buffers(vs->vdec);
-            vs->skip.Reset();
+            mayBeLeftOut.clear();
             vs->letGoUpTo = -1e300;
             {
+                // Under the lock the display raises it under for a late
+                // picture, which it does only for pictures of the seek it
+                // sees: none of before the seek raises it after this.
                 std::lock_guard<std::mutex> lock(vs->pictMutex);
-                vs->timer.Flush(WallTime());
+                vs->skip.Reset();
+                const double now = WallTime();
+                vs->timer.Flush(now);
+                if (vs->decisions) {
+                    TPictureDecision d{TPictureDecision::pdRetimed};
+                    d.Serial = vs->serial.load();
+                    d.At = now;
+                    d.Why = TPictureDecision::rtSeek;
+                    Note(vs, d);
+                }
             }
             serial = vs->serial.load();
             firstAfterSeek = true;
@@ -352,6 +382,7 @@ void VideoThread(TVideoState* vs) {
             // The end of the input: what the decoder holds comes out.
             ff::avcodec_send_packet(vs->vdec, nullptr);
             drain();
+            cameOut(std::numeric_limits<int64_t>::max());  // nothing more comes out
             ff::avcodec_flush_buffers(vs->vdec);
             if (firstAfterSeek) {
                 firstAfterSeek = false;
@@ -369,9 +400,13 @@ void VideoThread(TVideoState* vs) {
         }
         // Far enough behind to let pictures go: the decoder leaves out the
         // pictures no other picture refers to, the cheapest to lose.
-        vs->vdec->skip_frame = !Paused(vs) && vs->skip.Ratio() > 1.0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        if (vs->vdec->skip_frame == AVDISCARD_NONREF)
-            letGo(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, TPictureDecision::pdDiscarded);
+        const double ratio = vs->skip.Ratio();
+        vs->vdec->skip_frame = !Paused(vs) && ratio > 1.0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (vs->vdec->skip_frame == AVDISCARD_NONREF) {
+            const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
+            if (t != AV_NOPTS_VALUE && !(pkt->flags & AV_PKT_FLAG_KEY)) mayBeLeftOut.emplace_back(t, ratio);
+        }
         ff::avcodec_send_packet(vs->vdec, pkt);
         ff::av_packet_unref(pkt);
         drain();
@@ -451,7 +486,6 @@ void PlayLoop(TVideoState* vs) {
                         const double next =
                             vs->pictq.size() > 1 ? vs->pictq[1].target : front.target + front.next - front.pts;
                         if (vs->audioOpen && now > next) {
-                            vs->skip.Late();
                             const bool drop = vs->pictq.size() > 1 || now > next + kLateDrop;
                             if (vs->decisions) {
                                 TPictureDecision d =
@@ -459,7 +493,14 @@ void PlayLoop(TVideoState* vs) {
                                 d.Due = front.target;
                                 d.Next = next;
                                 d.LetGo = drop;
-                                Note(vs, d);
+                                // Raised and noted in one go: a picture the
+                                // video thread lets go for it is noted after it.
+                                vs->decisions->AddWith(d, [&](TPictureDecision& e) {
+                                    vs->skip.Late();
+                                    e.Skip = vs->skip.Ratio();
+                                });
+                            } else {
+                                vs->skip.Late();
                             }
                             if (drop) {
                                 // Far behind with none after it: those to come are
