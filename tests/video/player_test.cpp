@@ -281,7 +281,8 @@ TEST_F(Player, AHostMayDestroyThePlayerInsideItsReport) {
         done = true;
     };
     player->Pause();
-    EXPECT_TRUE(destroyed);
+    // Raised at once, or from the events the play thread posted before it.
+    EXPECT_TRUE(vel::test::PumpUntil([&] { return destroyed; }));
     vel::test::PumpUntil([] { return false; }, 100);  // whatever was posted meanwhile
 }
 

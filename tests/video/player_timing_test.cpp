@@ -398,7 +398,10 @@ struct Decided {
     // Whether the picture all[i] was shown came late: noted so just before.
     static bool ShownLate(const std::vector<TPictureDecision>& all, size_t i) {
         for (size_t j = i; j-- > 0;) {
-            if (all[j].Kind == TPictureDecision::pdTimed) continue;
+            // The video thread notes its own between the display's two.
+            const auto k = all[j].Kind;
+            if (k == TPictureDecision::pdTimed || k == TPictureDecision::pdSkipped || k == TPictureDecision::pdDiscarded)
+                continue;
             return all[j].Kind == TPictureDecision::pdLate && all[j].Pos == all[i].Pos && all[j].Serial == all[i].Serial;
         }
         return false;
