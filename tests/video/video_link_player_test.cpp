@@ -731,6 +731,18 @@ int FirstGoingBack(const std::vector<long double>& v, size_t from = 0) {
     return -1;
 }
 
+// The picture shown is play time t's, frame, and the cursor stays there;
+// F then shows the next picture and takes its time.
+void ExpectPlayTimesPictureThenF(SyncedRig& r, long double t, int frame) {
+    EXPECT_EQ(r.shown.Last(), frame) << "the picture of play time " << double(t);
+    EXPECT_EQ(r.s().comparison.PlayTm, t) << "the cursor stays";
+    r.rig.play.SpeedButtonFWDClick();
+    ASSERT_TRUE(r.Settled());
+    EXPECT_EQ(r.shown.Last(), frame + 1) << "F";
+    EXPECT_NEAR(double(r.s().comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
+    EXPECT_GT(r.s().comparison.PlayTm, t) << "F";
+}
+
 } // namespace
 
 // The video page left while the clock runs and shown again later: the play
@@ -851,13 +863,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWithTheClockStoppedShowsThePlayTimesPi
         s.graphView.Page = InnerPage::Video;
         ASSERT_TRUE(r.Looked());
         const int frame = LinkClipFrameAt(t, 0, last);
-        EXPECT_EQ(r.shown.Last(), frame) << "the picture of play time " << double(t);
-        EXPECT_EQ(s.comparison.PlayTm, t) << "the cursor stays";
-        r.rig.play.SpeedButtonFWDClick();
-        ASSERT_TRUE(r.Settled());
-        EXPECT_EQ(r.shown.Last(), frame + 1) << "F";
-        EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
-        EXPECT_GT(s.comparison.PlayTm, t) << "F";
+        ExpectPlayTimesPictureThenF(r, t, frame);
         link.Stop(true);
     }
 }
@@ -921,13 +927,7 @@ TEST(VideoLinkPlayer, AVideoOpenedAgainInSyncedModeShowsThePlayTimesPicture) {
         ASSERT_TRUE(link.VideoSynced());
         ASSERT_TRUE(r.Opened());
         ASSERT_TRUE(r.Looked());
-        EXPECT_EQ(r.shown.Last(), frame) << "the picture of play time " << double(t);
-        EXPECT_EQ(s.comparison.PlayTm, t) << "the cursor stays";
-        r.rig.play.SpeedButtonFWDClick();
-        ASSERT_TRUE(r.Settled());
-        EXPECT_EQ(r.shown.Last(), frame + 1) << "F";
-        EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
-        EXPECT_GT(s.comparison.PlayTm, t) << "F";
+        ExpectPlayTimesPictureThenF(r, t, frame);
         link.Stop(true);
     }
 }

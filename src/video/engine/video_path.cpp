@@ -333,7 +333,8 @@ void VideoThread(TVideoState* vs) {
     };
     auto drain = [&] {
         while (ff::avcodec_receive_frame(vs->vdec, frame) == 0) {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE) cameOut(frame->best_effort_timestamp);
+            if (!mayBeLeftOut.empty() && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                cameOut(frame->best_effort_timestamp);
             // Behind the sound: let pictures go before they cost a filter
             // and a conversion. Never while paused: a step shows the next one.
             double ratio = 1;
@@ -405,7 +406,9 @@ void VideoThread(TVideoState* vs) {
         if (vs->vdec->skip_frame == AVDISCARD_NONREF) {
             const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             LetGo(vs, t == AV_NOPTS_VALUE ? INFINITY : t * av_q2d(tb));
-            if (t != AV_NOPTS_VALUE && !(pkt->flags & AV_PKT_FLAG_KEY)) mayBeLeftOut.emplace_back(t, ratio);
+            // Kept only for a host that reads the record.
+            if (vs->decisions && t != AV_NOPTS_VALUE && !(pkt->flags & AV_PKT_FLAG_KEY))
+                mayBeLeftOut.emplace_back(t, ratio);
         }
         ff::avcodec_send_packet(vs->vdec, pkt);
         ff::av_packet_unref(pkt);
