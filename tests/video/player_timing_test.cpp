@@ -387,8 +387,11 @@ struct Decided {
         std::printf("[ sync     ] %s: sound %+.3f .. %+.3f s of the pictures' clock, median %+.4f of %zu\n",
                     what.c_str(), leads.front(), leads.back(), median, n);
     }
-    // The fewest pictures whose median tells: fewer are single pictures.
-    static constexpr size_t kFewest = 5;
+    // The fewest pictures whose median tells. A sound output stalled by a
+    // loaded machine for a few tenths of a second moves the median of a
+    // short stretch (after a seek or resume) by 75-90 ms; the due times
+    // judge those stretches against the clocks they were timed on.
+    static constexpr size_t kFewest = 20;
     // How far apart sound and picture may be, taken over a stretch of
     // pictures. Viewers notice sound 45 ms early. A sound output slowed by
     // a loaded machine more than the pictures close up on keeps them up to
