@@ -75,7 +75,7 @@ void CursorFollowsVideo(benchmark::State& state) {
         PlayClock play(s, graphs, link, prompts);
         link.drawCurSec = [&] { play.DrawCurSec(); };
         link.SpeedButtonOpenVideoClick();
-        if (!PumpUntil([&] { return !link.state().VideoKeyStepReq && link.Paused(); }, 10000)) {
+        if (!PumpUntil([&] { return !link.Opening() && link.Paused(); }, 10000)) {
             state.SkipWithError("video did not settle");
             break;
         }

@@ -90,13 +90,12 @@ public:
     virtual void VideoFollowPlay() {}
     // The video is synchronised, shown, and the play time lies within it.
     virtual bool VideoInRange() const { return false; }
-    virtual void VideoStepFwd() {}
-    virtual void VideoStepBack() {}
+    // One picture forward, or back by the key step, counted from the play
+    // time `from` the press found (the cursor takes the new picture's time).
+    virtual void VideoStepFwd(long double from) {}
+    virtual void VideoStepBack(long double from) {}
     // The video seeks to the play time (a click while VideoInRange).
     virtual void VideoSeekToPlayTime() {}
-    // The cursor was moved by a click or step the video does not follow: no
-    // wait may set it afterwards from an earlier picture.
-    virtual void CursorMovedAlone() {}
     // A seek or step of the video's is under way: the picture shown is not
     // the one it goes to.
     virtual bool VideoMoving() const { return false; }

@@ -84,15 +84,23 @@ void VideoLink::StartTimerVideo(int ms) {
     TimerVideo->start();
 }
 
-void VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
+bool VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
     Moved();
     atEnd_ = false;
     stepsAhead_ = 0;
     pastSteps_ = 0;
     stepWaiting_ = false;
-    stale_ = false;
+    stepFrom_ = -1;
     waitTm_ = s_.comparison.PlayTm;
-    player_->Seek(pts, flags, wait);
+    if (!player_->Seek(pts, flags, wait)) {
+        // The picture that comes is the earlier seek's: no wait may set the
+        // cursor from it. The check timer compares the picture with the play
+        // time once it has come, and asks again.
+        EndWaits();
+        return false;
+    }
+    askedPts_ = pts;
+    return true;
 }
 
 void VideoLink::AwaitPicture() {
@@ -115,7 +123,16 @@ void VideoLink::EndWaits() {
 void VideoLink::Moved() {
     st_.VideoKeyStepReq = false;
     ++moves_;
-    edge_ = 0;
+    askedPts_ = -1;
+}
+
+void VideoLink::Play() {
+    Moved();
+    player_->Resume();
+}
+
+bool VideoLink::Opening() const {
+    return st_.VideoDuration != 0 && (!firstSeekSent_ || st_.VideoKeyStepReq || keyStepDue_);
 }
 
 void VideoLink::Repaint() {
@@ -133,14 +150,9 @@ bool VideoLink::OpenFile(const QString& path) {
     player_->SetPictureParams(VideoBright, VideoContrast, VideoHue, VideoSat);
     ++generation_;
     atEnd_ = false;
-    stepsAhead_ = 0;
-    pastSteps_ = 0;
-    stepWaiting_ = false;
+    EndWaits();
     keyStepDue_ = false;
-    // The open's own seek goes to a picture of its own choosing.
-    stale_ = true;
-    edge_ = 0;
-    waitsForPicture_ = 0;
+    askedPts_ = -1;
     if (!player_->Open(path, true)) return false;
     firstSeekSent_ = false;
     st_.VideoFirstSeekReq = true;
@@ -260,7 +272,7 @@ void VideoLink::SpeedButtonVideoToStaClick() {
     const TPlayState st = player_->PlayState();
     if (st != TPlayState::psPause && st != TPlayState::psStep) return;
     SeekPlayer(0, video::sfAny, false);
-    player_->Resume();
+    Play();
     After(66, [this] { player_->Pause(); });
 }
 
@@ -305,7 +317,6 @@ void VideoLink::PaintBoxVideoBarMouseDown(bool leftButton, int x, int width) {
 
 void VideoLink::SetVideoSync() {
     if (!vel::SetVideoSync(st_, ReferenceLap(), s_.comparison.PlayTm, player_->CurrentPTS())) return;
-    stale_ = false;  // tied at the picture shown
     EnterSynced();
 }
 
@@ -350,19 +361,15 @@ TPlayState VideoLink::State() const { return player_->PlayState(); }
 long long VideoLink::CurrentPts() const { return player_->CurrentPTS(); }
 bool VideoLink::Paused() const { return player_->Paused(); }
 // The play clock shows the video at a play time it set: no wait takes the
-// cursor to a picture after it.
+// cursor to a picture after it. While the open's own moves are under way
+// the check timer brings the video there once they are done.
 void VideoLink::Seek(long long targetUs, unsigned flags, bool wait) {
+    if (Opening()) return;
     EndWaits();
     SeekPlayer(targetUs, (flags & vel::sfAny) ? video::sfAny : 0, wait);
 }
 
 bool VideoLink::VideoMoving() const { return player_->MovePending(); }
-
-// The latest move of the cursor wins.
-void VideoLink::CursorMovedAlone() {
-    EndWaits();
-    stale_ = true;
-}
 
 void VideoLink::CalVideoRange() { vel::CalVideoRange(st_, ReferenceLap()); }
 
@@ -375,100 +382,168 @@ void VideoLink::ResetState() {
 
 void VideoLink::VideoFollowPlay() {
     if (st_.VideoDuration == 0 || !st_.VideoSynced) return;
+    // The clock started or stopped without the video: it waits where it is,
+    // and the check timer brings it to the play time when its page is shown
+    // again; so too once the open's own moves are done.
     if (!VideoPageShown()) {
-        // The clock started or stopped without the video: it waits where it
-        // is, to be brought to the play time when its page is shown again.
         if (!player_->Paused()) player_->Pause();
-        stale_ = true;
         return;
     }
+    if (Opening()) return;
     const long double playTm = s_.comparison.PlayTm;
     if (!PlayTmInVideo(st_, playTm)) {
-        if (ClockRunning()) WaitAtEdge(playTm);
+        if (ClockRunning()) ShowPlayTm(playTm);
         return;
     }
     if (!ClockRunning()) {
+        // The cursor takes the time of the picture the video stops on. A
+        // video paused already raises no pause: the check timer shows the
+        // play time's picture.
+        if (player_->Paused()) return;
+        EndWaits();
         AwaitPicture();
         player_->Pause();
+        StartTimerVideo(kPictureLookMs);
         return;
     }
-    stepsAhead_ = 0;
     // The video plays only at x1.
     if (forceX1) forceX1();
+    bool taken = true;
     if (playTm != 0) {
         const int64_t cur = std::max<int64_t>(player_->CurrentPTS(), -1);
         const long double v = static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
-        if (std::fabs(v - playTm) > 0.1L) SeekPlayer(VideoPtsOf(st_, playTm), 0, false);
+        if (std::fabs(v - playTm) > 0.1L) taken = SeekPlayer(VideoPtsOf(st_, playTm), 0, false);
     } else {
-        SeekPlayer(st_.VideoOfsPts, video::sfAny, false);
+        taken = SeekPlayer(st_.VideoOfsPts, video::sfAny, false);
     }
-    Moved();
-    stale_ = false;
-    player_->Resume();
+    // A seek not taken: the check timer brings the paused video to the play
+    // time and plays it.
+    if (taken) Play();
 }
 
-// The play time runs outside the video: the video shows its picture nearest
-// to it, the first or the last, and waits there until the play time reaches
-// it (a video at its end is there already).
-void VideoLink::WaitAtEdge(long double playTm) {
+int64_t VideoLink::PtsFor(long double playTm) const {
+    const int64_t pts = VideoPtsOf(st_, playTm);
+    if (PlayTmInVideo(st_, playTm)) return pts;
+    return pts < 0 ? 0 : st_.VideoDuration;
+}
+
+// The picture nearest to it, as a seek there shows; or the link's last
+// seek went there and nothing moved the video since (a time past the last
+// picture shows the last); or the video stands on its last picture and
+// target is not before it.
+bool VideoLink::Shows(int64_t target) const {
+    if (target == askedPts_) return true;
+    const int64_t cur = player_->CurrentPTS();
+    if (cur < 0) return false;
+    const int64_t picture = std::max<int64_t>(player_->PictureDuration(), 2);
+    if (atEnd_ && target > cur - picture / 2) return true;
+    return std::llabs(cur - target) <= picture / 2;
+}
+
+// Outside its range the video waits on its picture nearest to the play
+// time until the play time reaches it.
+void VideoLink::ShowPlayTm(long double playTm) {
     if (st_.VideoEndPts < 0 || st_.VideoOfsPts > st_.VideoDuration) return;
-    stale_ = false;
-    const int edge = VideoPtsOf(st_, playTm) < 0 ? -1 : 1;
-    if (edge == edge_) return;
     if (PlayerPlaying()) player_->Pause();
-    if (edge < 0 || !atEnd_) SeekPlayer(edge < 0 ? 0 : st_.VideoDuration, video::sfAny, false);
-    edge_ = edge;
+    const int64_t target = PtsFor(playTm);
+    if (!Shows(target)) SeekPlayer(target, video::sfAny, false);
 }
 
 bool VideoLink::VideoInRange() const {
     if (!ReferenceLap().Active || st_.VideoDuration == 0 || !st_.VideoSynced) return false;
+    // The cursor moves alone while the open's own moves are under way.
+    if (Opening()) return false;
     if (VideoPageShown() && PlayTmInVideo(st_, s_.comparison.PlayTm)) return true;
     if (PlayerPlaying()) player_->Pause();
     return false;
 }
 
 void VideoLink::VideoSeekToPlayTime() {
-    if (!st_.VideoSynced || st_.VideoDuration == 0) return;
+    if (!st_.VideoSynced || st_.VideoDuration == 0 || Opening()) return;
+    // The click is the latest move: no earlier wait sets the cursor.
+    EndWaits();
     const int64_t target = VideoPtsOf(st_, s_.comparison.PlayTm);
     if (ClockRunning()) {
-        SeekPlayer(target, video::sfAny, false);
-        if (!PlayerPlaying()) player_->Resume();
-        StartTimerVideo(264);
-    } else {
-        AwaitPicture();
-        SeekPlayer(target, 0, false);
+        if (SeekPlayer(target, video::sfAny, false)) {
+            if (!PlayerPlaying()) Play();
+            StartTimerVideo(264);
+        } else if (PlayerPlaying()) {
+            // Played on, it would drive the cursor back to its own picture.
+            player_->Pause();
+        }
+        return;
     }
+    AwaitPicture();
+    if (!SeekPlayer(target, 0, false) && drawCurSec) drawCurSec();
 }
 
-void VideoLink::BringToPlayTm(long double playTm) { SeekPlayer(VideoPtsOf(st_, playTm), video::sfAny, false); }
+bool VideoLink::BringToPlayTm(long double playTm) {
+    return SeekPlayer(VideoPtsOf(st_, playTm), video::sfAny, false);
+}
 
-void VideoLink::VideoStepBack() {
+// Back by the key step from the play time the press found: from the picture
+// shown when it is that play time's, else from the play time itself (the
+// picture may be where an earlier move left it, and a press while the
+// cursor waits counts from where the wait goes).
+void VideoLink::VideoStepBack(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
+    if (st_.VideoSeekPending && from != waitTm_) EndWaits();
+    const bool waiting = st_.VideoSeekPending;
+    const int64_t first = std::max<int64_t>(st_.VideoOfsPts, 0);
+    const int64_t at = VideoPtsOf(st_, from);
     const int64_t cur = player_->CurrentPTS();
-    if (cur < 0 || cur < st_.VideoOfsPts) return;
-    if (cur - st_.VideoKeyStep < st_.VideoOfsPts)
-        SeekPlayer(st_.VideoOfsPts, video::sfAny, false);
-    else
-        SeekPlayer(cur - st_.VideoKeyStep, 0, false);
-    st_.VideoSeekPending = true;
+    const int64_t base = !waiting && cur >= 0 && !player_->MovePending() && Shows(at) ? cur : at;
+    if (base < first) return;
+    int64_t target = base - st_.VideoKeyStep;
+    int flags = 0;
+    if (target < first) {
+        target = first;
+        flags = video::sfAny;
+    }
+    // The cursor waits at the time the seek goes to, so a press meanwhile
+    // counts on from there.
+    s_.comparison.PlayTm = std::max<long double>(static_cast<long double>(target - st_.VideoOfsPts) / 1e6L, 0);
+    if (SeekPlayer(target, flags, false)) {
+        AwaitPicture();
+    } else if (drawCurSec) {
+        drawCurSec();
+    }
 }
 
 // Steps go one at a time: whether the next one is due is told by the
 // picture the one before showed. Those asked for meanwhile wait their turn.
-void VideoLink::VideoStepFwd() {
+void VideoLink::VideoStepFwd(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
+    // A wait set out from another play time: the cursor was moved since.
+    if (st_.VideoSeekPending && from != waitTm_) EndWaits();
     // While the cursor waits for a picture's time, a press counts from that
     // picture, not from its own time: quick presses would carry the cursor
     // past the video's end, and the wait would then take it back.
     const bool waiting = st_.VideoSeekPending;
-    if (waiting) s_.comparison.PlayTm = waitTm_;
+    if (waiting) s_.comparison.PlayTm = from;
     if (stepsAhead_ > 0 || player_->MovePending()) {
+        s_.comparison.PlayTm = from;
+        AwaitPicture();
         ++stepsAhead_;
+        if (!TimerVideo->isActive()) StartTimerVideo(kPictureLookMs);
         return;
     }
     // The step before found no picture after the one shown: nor will this.
     if (stepWaiting_ && player_->CurrentPTS() == stepFrom_) {
         ++pastSteps_;
+        return;
+    }
+    // The picture shown is not the play time's: the video is brought there
+    // first and the step goes on from it.
+    if (!waiting && !Shows(PtsFor(from))) {
+        s_.comparison.PlayTm = from;
+        if (!BringToPlayTm(from)) {
+            if (drawCurSec) drawCurSec();
+            return;
+        }
+        AwaitPicture();
+        stepsAhead_ = 1;
+        StartTimerVideo(kPictureLookMs);
         return;
     }
     if (StepOn()) return;
@@ -487,7 +562,6 @@ bool VideoLink::StepOn() {
     Moved();
     stepFrom_ = cur;
     stepWaiting_ = true;
-    stale_ = false;
     // Set first: the step's state and position may be raised inside the call.
     AwaitPicture();
     player_->StepToNextFrame();
@@ -495,9 +569,14 @@ bool VideoLink::StepOn() {
     return true;
 }
 
-// The next step waiting, once the picture asked for before it came.
+// The next step waiting, once the picture asked for before it came; none
+// once the cursor was moved since they were asked for.
 void VideoLink::NextStep() {
     if (stepsAhead_ == 0 || player_->MovePending()) return;
+    if (s_.comparison.PlayTm != waitTm_) {
+        EndWaits();
+        return;
+    }
     --stepsAhead_;
     if (StepOn()) return;
     // Those left find no picture either: each moves the cursor on a step.
@@ -525,11 +604,7 @@ void VideoLink::FFPlayerPosition(int64_t pos) {
         if (st_.VideoSeekPending) StartTimerVideo(264);
         if (st_.VideoFirstSeekReq) {
             st_.VideoFirstSeekReq = false;
-            After(100, [this] {
-                atEnd_ = false;
-                firstSeekSent_ = true;
-                player_->Seek(std::max<int64_t>(player_->CurrentPTS(), 0) + 66000, 0, false);
-            });
+            After(100, [this] { FirstSeek(50); });
         } else if (st_.VideoKeyStepReq && firstSeekSent_) {
             st_.VideoKeyStepReq = false;
             keyStepDue_ = true;
@@ -562,8 +637,24 @@ void VideoLink::FFPlayerState(TPlayState state) {
     Repaint();
 }
 
+void VideoLink::FirstSeek(int tries) {
+    atEnd_ = false;
+    firstSeekSent_ = true;
+    if (player_->Seek(std::max<int64_t>(player_->CurrentPTS(), 0) + 66000, 0, false) || tries <= 1) return;
+    // A seek of the user's (free mode) still to be carried out.
+    firstSeekSent_ = false;
+    After(100, [this, tries] { FirstSeek(tries - 1); });
+}
+
 void VideoLink::TimerVideoTimer() {
     TimerVideo->stop();
+    // The cursor was moved since the wait set out (a click, a key, a lap
+    // removed, the display cleared): the move wins, and the check timer
+    // brings the video to it.
+    if (s_.comparison.PlayTm != waitTm_) {
+        EndWaits();
+        return;
+    }
     // A step or seek whose picture has not come yet (a step that seeks can
     // take longer than the wait): the cursor waits for it, looking again
     // shortly (its position event also starts the timer again); a picture
@@ -595,7 +686,6 @@ void VideoLink::TimerVideoTimer() {
     if (noPicture) atEnd_ = true;
     // Played with the clock, the video drives the cursor on the clock's ticks.
     if (ClockRunning() && !player_->Paused()) return;
-    stale_ = false;
     // No picture time yet reads as the start.
     long double t = cur < 0 ? 0 : static_cast<long double>(cur - st_.VideoOfsPts) / 1000000.0L;
     t += past * FrameStep(s_.graphView.Speed);
@@ -604,8 +694,7 @@ void VideoLink::TimerVideoTimer() {
 }
 
 bool VideoLink::MoveUnderWay() const {
-    return st_.VideoSeekPending || stepsAhead_ > 0 || player_->MovePending() || !firstSeekSent_ ||
-           st_.VideoKeyStepReq || keyStepDue_;
+    return st_.VideoSeekPending || stepsAhead_ > 0 || player_->MovePending() || Opening();
 }
 
 void VideoLink::TimerVideoChkTimer() {
@@ -626,40 +715,30 @@ void VideoLink::TimerVideoChkTimer() {
     if (!lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
         st_.VideoOfsPts > st_.VideoDuration)
         return;
-    // The clock stopped: the picture shown is the play time's, once
-    // whatever moves the video has settled. A video left playing (the clock
-    // was stopped on another page) stops first.
+    // A wait the cursor was moved away from sets nothing.
+    if (st_.VideoSeekPending && playTm != waitTm_) EndWaits();
+    if (MoveUnderWay()) return;
+    // The clock stopped: the picture shown is the play time's, whatever
+    // moved the cursor (a click, a key, a page shown again, a reload, a lap
+    // added or removed). A video left playing stops first.
     if (!ClockRunning()) {
-        if (MoveUnderWay()) return;
-        if (!player_->Paused()) {
-            player_->Pause();
-            stale_ = true;
-        }
-        if (!PlayTmInVideo(st_, playTm)) {
-            WaitAtEdge(playTm);
-        } else if (stale_) {
-            BringToPlayTm(playTm);
-        }
+        ShowPlayTm(playTm);
         return;
     }
     if (!paused && st != TPlayState::psEnd) return;
-    // Outside its range the video shows its picture nearest to the cursor
-    // once whatever moves it has settled; resumed there it would set the
-    // play time from its own picture.
+    // Outside its range the video shows its picture nearest to the cursor;
+    // resumed there it would set the play time from its own picture.
     if (!PlayTmInVideo(st_, playTm)) {
-        if (!MoveUnderWay()) WaitAtEdge(playTm);
+        ShowPlayTm(playTm);
         return;
     }
-    if (!paused || st_.VideoSeekPending || stepsAhead_ > 0 || player_->MovePending()) return;
+    if (!paused) return;
     // A video that played to its end stays paused until it is moved:
     // resumed there it would hold the play time at its last picture.
     // Resumed where it waited (its page hidden, a click or the clock's start
     // elsewhere) it would take the play time back to that picture: it plays
     // on from the play time's.
-    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec) {
-        BringToPlayTm(playTm);
-        player_->Resume();
-    }
+    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec && BringToPlayTm(playTm)) Play();
 }
 
 } // namespace vel

@@ -76,10 +76,9 @@ public:
     void ResetState() override;
     void VideoFollowPlay() override;
     bool VideoInRange() const override;
-    void VideoStepFwd() override;
-    void VideoStepBack() override;
+    void VideoStepFwd(long double from) override;
+    void VideoStepBack(long double from) override;
     void VideoSeekToPlayTime() override;
-    void CursorMovedAlone() override;
     bool VideoMoving() const override;
     long long VideoOfsPts() const override { return st_.VideoOfsPts; }
     long long VideoEndPts() const override { return st_.VideoEndPts; }
@@ -95,6 +94,9 @@ public:
     void TimerVideoChkTimer();
 
     const VideoSyncState& state() const { return st_; }
+    // The open's own seek and key-step measure are under way: until they
+    // are done the video is not moved for the cursor.
+    bool Opening() const;
     VideoPlayer& player() { return *player_; }
     RefLap ReferenceLap() const;
     QTimer* TimerVideo;
@@ -115,12 +117,24 @@ private:
     void After(int ms, std::function<void()> f);
     void AttachHandlers();
     void Repaint();
-    void SeekPlayer(int64_t pts, int flags, bool wait);
+    // False when the player did not take the seek: nothing waits for it.
+    bool SeekPlayer(int64_t pts, int flags, bool wait);
+    // The open's first seek, asked again until the player takes it.
+    void FirstSeek(int tries);
     // The link played, stepped or moved the video.
     void Moved();
-    void WaitAtEdge(long double playTm);
-    // Shows the play time's picture; the cursor stays.
-    void BringToPlayTm(long double playTm);
+    void Play();
+    // The video time of the play time's picture; outside the video its
+    // nearest picture's, the first or the last.
+    int64_t PtsFor(long double playTm) const;
+    // The picture shown is the one for target, or as near as the video gets.
+    bool Shows(int64_t target) const;
+    // The video paused on the play time's picture, or outside it on its
+    // nearest; the cursor stays.
+    void ShowPlayTm(long double playTm);
+    // Shows the play time's picture; the cursor stays. False when the
+    // player did not take the seek.
+    bool BringToPlayTm(long double playTm);
     // The cursor is to take the time of the picture a move shows.
     void AwaitPicture();
     // No wait sets the cursor from a picture any more.
@@ -141,11 +155,10 @@ private:
     bool firstSeekSent_ = false;  // since the open
     int moves_ = 0;               // counts Moved()
     int waitsForPicture_ = 0;     // video timer rounds a step's or seek's picture has been waited for
-    int edge_ = 0;                // -1, 1: waits at its first or last picture, not moved since
     int stepsAhead_ = 0;          // forward steps asked for while a picture was still to come
     int pastSteps_ = 0;           // forward steps that found no picture after the one shown, in this wait
     long double waitTm_ = 0;      // the play time when the cursor began to wait for a picture
-    bool stale_ = false;          // the play time moved where the video did not follow it
+    int64_t askedPts_ = -1;       // the target of the link's last seek, -1 once the video moved otherwise
     int64_t stepFrom_ = -1;       // the position the last step went from
     bool stepWaiting_ = false;    // a step's picture is still to be looked for
     bool keyStepDue_ = false;     // the key step is measured on a timer

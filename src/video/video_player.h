@@ -21,11 +21,15 @@ public:
     virtual void Resume() = 0;
     virtual void TogglePause() = 0;
     virtual void StepToNextFrame() = 0;
-    virtual void Seek(int64_t pts, int flags, bool waitForSeekEnd) = 0;
+    // False when the player did not take it (a seek asked for before is
+    // still to be carried out).
+    virtual bool Seek(int64_t pts, int flags, bool waitForSeekEnd) = 0;
     virtual bool Paused() const = 0;
     // A seek or step asked for whose picture is not shown yet.
     virtual bool MovePending() const = 0;
     virtual int64_t CurrentPTS() const = 0;
+    // How long one picture shows, in microseconds (0: not known).
+    virtual int64_t PictureDuration() const = 0;
     virtual TPlayState PlayState() const = 0;
     // Picture corrections the filters read on every picture.
     virtual void SetPictureParams(int bright, int contrast, int hue, int sat) {}
@@ -50,10 +54,11 @@ public:
     void Resume() override { player_.Resume(); }
     void TogglePause() override { player_.TogglePause(); }
     void StepToNextFrame() override { player_.StepToNextFrame(); }
-    void Seek(int64_t pts, int flags, bool wait) override { player_.Seek(pts, flags, wait); }
+    bool Seek(int64_t pts, int flags, bool wait) override { return player_.Seek(pts, flags, wait); }
     bool Paused() const override { return player_.Paused(); }
     bool MovePending() const override { return player_.MovePending(); }
     int64_t CurrentPTS() const override { return player_.CurrentPTS(); }
+    int64_t PictureDuration() const override { return player_.PictureDuration(); }
     TPlayState PlayState() const override { return player_.PlayState(); }
     void SetPictureParams(int bright, int contrast, int hue, int sat) override {
         Eq.First = bright;

@@ -85,7 +85,6 @@ void PaneWidget::MoveCursorTo(long double playTm, PlayEntry entry) {
         host_.video->VideoSeekToPlayTime();
         return;
     }
-    if (host_.video) host_.video->CursorMovedAlone();
     RefreshChain(host_.session->loadedLaps, cmp, *host_.graphs, entry);
 }
 

@@ -80,15 +80,20 @@ void PlayClock::Timer1Timer() {
     const long long ofs = video_.VideoOfsPts();
     const long long end = video_.VideoEndPts();
     const long long dur = video_.VideoDuration();
-    const long long pts = video_.CurrentPts();
     const bool videoDrives =
         s_.graphView.Page == InnerPage::Video && dur > 0 && video_.VideoSynced() && end > 0 && ofs < dur;
+    // Whether the video is on its way is read before its picture: a seek's
+    // picture landing between the two reads would otherwise let the picture
+    // from before the seek drive.
+    const bool moving = video_.VideoMoving();
+    const bool paused = video_.Paused();
+    const long long pts = video_.CurrentPts();
     bool videoReached = false;
     // Only a picture the video was brought to drives: while it is still on
     // its way, the one shown is where it was left. One behind the cursor
     // (the video coming up to where the cursor was put) leaves the cursor
     // where it is.
-    if (videoDrives && !video_.Paused() && !video_.VideoMoving() && pts >= ofs && pts <= end) {
+    if (videoDrives && !paused && !moving && pts >= ofs && pts <= end) {
         cmp.PlayTm = std::max(cmp.PlayTm, (pts - ofs) / 1e6L);
     } else {
         const long double before = cmp.PlayTm;
@@ -130,12 +135,12 @@ void PlayClock::SpeedButtonFWDClick() {
     // From a picture of the video the step shows its next picture, also
     // when the step's own time lies past the video's end.
     const bool fromVideo = video_.VideoInRange();
+    const long double from = cmp.PlayTm;
     cmp.PlayTm += FrameStep(s_.graphView.Speed);
     if (fromVideo || video_.VideoInRange()) {
-        video_.VideoStepFwd();
+        video_.VideoStepFwd(from);
         return;
     }
-    video_.CursorMovedAlone();
     if (cmp.PlayTm > cmp.DispLapSec) {
         cmp.PlayTm = cmp.DispLapSec;
         Stop();
@@ -146,13 +151,13 @@ void PlayClock::SpeedButtonFWDClick() {
 void PlayClock::SpeedButtonBWDClick() {
     if (!RefActive()) return;
     Comparison& cmp = s_.comparison;
+    const long double from = cmp.PlayTm;
     cmp.PlayTm -= FrameStep(s_.graphView.Speed);
     if (cmp.PlayTm < 0) cmp.PlayTm = 0;
     if (video_.VideoInRange()) {
-        video_.VideoStepBack();
+        video_.VideoStepBack(from);
         return;
     }
-    video_.CursorMovedAlone();
     RefreshChain(s_.loadedLaps, cmp, graphs_, PlayEntry::FrameStep);
 }
 

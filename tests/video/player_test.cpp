@@ -482,8 +482,9 @@ TEST_F(Player, OpenAndStopManyTimesLeavesNothingBehind) {
     }
     // A thread that was told to end may still be on its way out (slowly so
     // under ThreadSanitizer on a loaded machine): wait for it, not for ever.
+    // One from before the count (an earlier test's) may end meanwhile.
     r.WaitFor([&] { return CountEntries("/proc/self/task") <= threads; });
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_LE(CountEntries("/proc/self/task"), threads);
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
 }
 

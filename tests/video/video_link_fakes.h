@@ -58,10 +58,17 @@ public:
         pts += 33'333;
         if (onPosition) onPosition(pts);
     }
-    void Seek(int64_t p, int flags, bool) override { calls << QString("Seek %1 %2").arg(p).arg(flags); }
+    // With seekBusy the seek is not taken, as while the player's last one is
+    // still to be carried out.
+    bool seekBusy = false;
+    bool Seek(int64_t p, int flags, bool) override {
+        calls << QString("Seek %1 %2").arg(p).arg(flags) + (seekBusy ? " (not taken)" : "");
+        return !seekBusy;
+    }
     bool Paused() const override { return paused; }
     bool MovePending() const override { return movePending; }
     int64_t CurrentPTS() const override { return pts; }
+    int64_t PictureDuration() const override { return 33'333; }
     TPlayState PlayState() const override { return state; }
 };
 

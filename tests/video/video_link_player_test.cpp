@@ -54,9 +54,9 @@ public:
     using FFVideoPlayer::FFVideoPlayer;
     const long double* playTm = nullptr;
     std::vector<Call> calls;
-    void Seek(int64_t pts, int flags, bool wait) override {
+    bool Seek(int64_t pts, int flags, bool wait) override {
         Note("Seek", pts, flags);
-        FFVideoPlayer::Seek(pts, flags, wait);
+        return FFVideoPlayer::Seek(pts, flags, wait);
     }
     void Resume() override {
         Note("Resume");
@@ -144,7 +144,7 @@ TEST(VideoLinkPlayer, CursorFollowsThePlayingVideoToItsEnd) {
     link.SpeedButtonOpenVideoClick();
     ASSERT_EQ(link.VideoDuration(), 2'000'000);
     // The first seek and the key-step measure settle on their own timers.
-    ASSERT_TRUE(PumpUntil([&] { return !link.state().VideoKeyStepReq && link.state().VideoKeyStep >= 330'000; }));
+    ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
     ASSERT_TRUE(PumpUntil([&] { return link.State() == TPlayState::psPause; }));
     link.Seek(0, vel::sfAny, true);
     ASSERT_TRUE(PumpUntil([&] { return link.CurrentPts() == 0; }));
@@ -288,10 +288,10 @@ TEST(VideoLinkPlayer, ButtonsAndCursorShowThePictureAtTheirTime) {
         link.VideoSeekToPlayTime();
         expectCursor("cursor click", from, at + 45);
         from = shown.Count();
-        link.VideoStepFwd();
+        link.VideoStepFwd(s.comparison.PlayTm);
         expectCursor("cursor step forward", from, at + 46);
         from = shown.Count();
-        link.VideoStepBack();
+        link.VideoStepBack(s.comparison.PlayTm);
         expectCursor("cursor step back", from, at + 36);
         link.Stop(true);
     }
@@ -383,7 +383,7 @@ TEST(VideoLinkPlayer, CursorTakesTheTimeOfEachStepsPictureWhenTheStepSeeks) {
         play.SpeedButtonPlayClick();
         // The picture shown last (perhaps still on its way to the sink).
         const int last = int(std::llround(double(link.CurrentPts()) / 40'000));
-        for (int i = 0; i < steps; ++i) link.VideoStepFwd();
+        for (int i = 0; i < steps; ++i) link.VideoStepFwd(s.comparison.PlayTm);
         ASSERT_TRUE(settled());
         const std::vector<int> played = shown.Since(beforePlay);
         ASSERT_GE(played.size(), 2u);
@@ -801,6 +801,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
         ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.backAt; }));
         const size_t asked = r.rig.player.calls.size();
         const size_t back = ticks.size();
+        const size_t shownBack = r.shown.Count();
         s.graphView.Page = InnerPage::Video;
         // Until the video has played through a few ticks.
         ASSERT_TRUE(PumpUntil([&] { return std::count(playing.begin() + long(back), playing.end(), true) >= 5; }));
@@ -823,6 +824,14 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
         EXPECT_EQ(seek->pts, VideoPtsOf(link.state(), seek->playTm)) << "at play time " << double(seek->playTm);
         EXPECT_EQ(seek->flags, video::sfAny);
         EXPECT_GE(seek->playTm, c.backAt);
+        // What reached the screen: first the picture of that play time, then
+        // the pictures after it in order.
+        const std::vector<int> after = r.shown.Since(shownBack);
+        ASSERT_FALSE(after.empty());
+        const int want = LinkClipFrameAt(seek->playTm, c.firstAt, int(c.seconds * 30) - 1);
+        EXPECT_NEAR(after.front(), want, 1) << "the first picture shown after the page, for play time "
+                                            << double(seek->playTm);
+        for (size_t i = 1; i < after.size(); ++i) EXPECT_GE(after[i], after[i - 1]) << i;
     }
 }
 
@@ -1034,5 +1043,217 @@ TEST(VideoLinkPlayer, QuickPressesOfFAtTheVideosEndEachMoveTheCursorOn) {
             EXPECT_EQ(labels.back(), s.comparison.PlayTm) << "the label shows the cursor";
             link.Stop(true);
         }
+    }
+}
+
+namespace {
+
+// The labels the panes showed from index from on, each at least t.
+int FirstBelow(const std::vector<long double>& v, size_t from, long double t) {
+    for (size_t i = from; i < v.size(); ++i)
+        if (v[i] < t) return int(i);
+    return -1;
+}
+
+} // namespace
+
+// The clock stopped and the cursor moved where the video did not follow
+// it: a click or the clock run on another page, a lap removed, a reload.
+// F pressed at once counts from the play time, never from the picture the
+// video was left on: the video is brought to the play time's picture and
+// steps on from it, and the cursor takes the next picture's time. F pressed
+// while the reopened video's own first seek and key-step measure are under
+// way moves the cursor by its own step, and the video is brought there
+// after, its key step measured. The cursor's label never goes back.
+TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    const QString whole = MakeLinkClip(dir.path(), "whole.mkv", 8, 48000);
+    ASSERT_TRUE(whole.isEmpty()) << whole.toStdString();
+    const QString part = MakeLinkClip(dir.path(), "part.mkv", 6, 22050);
+    ASSERT_TRUE(part.isEmpty()) << part.toStdString();
+    enum How { ClickAway, PlayedAway, LapRemoved, LapRemovedAWhileAgo, ReloadAtOnce, ReloadAfterFirstPicture };
+    const struct {
+        const char* what;
+        const char* clip;
+        int last;             // the clip's last picture
+        long double firstAt;  // the play time of its first picture
+        How how;
+        long double at;       // the cursor before
+        long double moveTo;   // a click away
+    } cases[] = {
+        {"a click on another page", "whole.mkv", 239, 0, ClickAway, 1.005L, 4.005L},
+        {"a click on another page, a video covering part of the lap", "part.mkv", 179, 3, ClickAway, 4.005L, 7.005L},
+        {"the clock stopped on another page while the video played", "whole.mkv", 239, 0, PlayedAway, 1.005L, 0},
+        {"the second lap removed", "whole.mkv", 239, 0, LapRemoved, 4.005L, 0},
+        {"the second lap removed a while ago", "whole.mkv", 239, 0, LapRemovedAWhileAgo, 4.005L, 0},
+        {"F at once after a reload", "whole.mkv", 239, 0, ReloadAtOnce, 3.005L, 0},
+        {"F once the reloaded video's first picture was shown", "whole.mkv", 239, 0, ReloadAfterFirstPicture,
+         3.005L, 0},
+        {"F at once after a reload, a video covering part of the lap", "part.mkv", 179, 3, ReloadAtOnce, 6.005L, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncedRig r(dir.path(), 12);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        PlayClock& play = r.rig.play;
+        s.loadedLaps.LapDt.push_back(StraightLap("0001", 12));
+        s.loadedLaps.LapDtNum = 2;
+        SetDispSlot(s.loadedLaps, s.comparison, 1, 1);
+        ASSERT_TRUE(r.Open(dir.filePath(c.clip)));
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(c.at, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        ASSERT_EQ(r.shown.Last(), LinkClipFrameAt(s.comparison.PlayTm, c.firstAt, c.last));
+
+        bool duringOpen = false;
+        switch (c.how) {
+        case ClickAway:
+            s.graphView.Page = InnerPage::Course;
+            pane.MoveCursorTo(c.moveTo, PlayEntry::Other);
+            s.graphView.Page = InnerPage::Video;
+            break;
+        case PlayedAway: {
+            play.SpeedButtonPlayClick();
+            ASSERT_TRUE(PumpUntil([&] { return !link.Paused() && s.comparison.PlayTm >= c.at + 0.5L; }));
+            s.graphView.Page = InnerPage::Course;
+            const long double away = s.comparison.PlayTm;
+            ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= away + 1; }));
+            play.SpeedButtonPlayClick();
+            s.graphView.Page = InnerPage::Video;
+            break;
+        }
+        case LapRemoved:
+        case LapRemovedAWhileAgo:
+            DelTrgDt(s.loadedLaps, s.comparison, 1, r.rig.graphs, link);
+            ASSERT_EQ(s.comparison.PlayTm, 0);
+            if (c.how == LapRemovedAWhileAgo) {
+                ASSERT_TRUE(r.Looked());
+                ASSERT_TRUE(r.Looked());
+                EXPECT_EQ(r.shown.Last(), 0) << "the play time's picture";
+            }
+            break;
+        case ReloadAtOnce:
+        case ReloadAfterFirstPicture: {
+            const size_t before = r.shown.Count();
+            link.SpeedButtonVideoReloadClick();
+            if (c.how == ReloadAfterFirstPicture) ASSERT_TRUE(PumpUntil([&] { return r.shown.Count() > before; }));
+            duringOpen = true;
+            break;
+        }
+        }
+        const long double t = s.comparison.PlayTm;
+        const size_t from = r.rig.panes.shown.size();
+        play.SpeedButtonFWDClick();
+        if (duringOpen) ASSERT_TRUE(r.Opened());
+        ASSERT_TRUE(r.Settled());
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        const auto& labels = r.rig.panes.shown;
+        const int below = FirstBelow(labels, from, t);
+        EXPECT_EQ(below, -1) << "the cursor went back from " << double(t) << " to "
+                             << double(labels[size_t(std::max(below, 0))]);
+        const long double now = s.comparison.PlayTm;
+        if (duringOpen) {
+            EXPECT_NEAR(double(now), double(t + FrameStep(s.graphView.Speed)), 1e-9) << "the step's own time";
+            EXPECT_NE(link.state().VideoKeyStep, 1'000'000) << "the key step measured";
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(now, c.firstAt, c.last)) << "the play time's picture";
+        } else {
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(t, c.firstAt, c.last) + 1) << "the picture after the play time's";
+            EXPECT_NEAR(double(now), double(r.ShownTime()), 1e-9) << "the cursor at the picture's time";
+        }
+        EXPECT_EQ(labels.back(), now) << "the label shows the cursor";
+        link.Stop(true);
+    }
+}
+
+// "To start" while the cursor still waits for a click's picture, asked at
+// once after the click or once its picture was shown: the play clock's seek
+// is the latest move, so the cursor stays at the start, its label never
+// shows the click's time again, and the video shows the first picture.
+TEST(VideoLinkPlayer, TheClocksSeekEndsAnEarlierWait) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 6, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "at once" : "once the click's picture was shown");
+        SyncedRig r(dir.path(), 8);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(0));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(3.005L, PlayEntry::Other);
+        if (!atOnce) {
+            ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == 90 && !r.engine.MovePending(); }));
+            ASSERT_TRUE(link.state().VideoSeekPending) << "the cursor still waits";
+        }
+        const size_t from = r.rig.panes.shown.size();
+        r.rig.play.SpeedButtonToStartClick();
+        ASSERT_TRUE(r.Settled());
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        const auto& labels = r.rig.panes.shown;
+        for (size_t i = from; i < labels.size(); ++i) EXPECT_EQ(labels[i], 0) << "label " << i - from;
+        EXPECT_EQ(s.comparison.PlayTm, 0);
+        EXPECT_EQ(r.shown.Last(), 0);
+        link.Stop(true);
+    }
+}
+
+// Six presses of B from 3.5 s on a video whose first picture is at 3 s:
+// pressed at once they take the cursor as far as six presses each made once
+// the one before had settled. Each moves the cursor, at the video's
+// first picture as elsewhere; the video ends on its first picture.
+TEST(VideoLinkPlayer, EachPressOfBMovesTheCursorAlsoAtTheVideosStart) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 6, 22050);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    long double paced = -1;
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "at once" : "each once the one before settled");
+        SyncedRig r(dir.path(), 12);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(3));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(3.505L, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        ASSERT_EQ(r.shown.Last(), 15);
+        for (int press = 0; press < 6; ++press) {
+            r.rig.play.SpeedButtonBWDClick();
+            if (!atOnce) {
+                ASSERT_TRUE(r.Settled()) << press;
+                ASSERT_TRUE(PumpUntil([&] { return !link.TimerVideo->isActive(); })) << press;
+            }
+        }
+        ASSERT_TRUE(r.Settled());
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        const long double end = s.comparison.PlayTm;
+        if (!atOnce) {
+            // Two presses at most are steps of the video (its key step is a
+            // third of a second or more); the others move the cursor before it.
+            EXPECT_LE(end, 2.6L + 1e-9L);
+            paced = end;
+        } else {
+            // Within half a step: a press at once counts from the time the
+            // seek before it went to, a paced one from its picture's time
+            // (the clip's first picture comes 46 ms after its time 0).
+            EXPECT_NEAR(double(end), double(paced), 0.05) << "a press lost or doubled";
+        }
+        EXPECT_EQ(r.shown.Last(), 0);
+        link.Stop(true);
     }
 }

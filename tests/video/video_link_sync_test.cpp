@@ -49,15 +49,22 @@ struct VideoLinkSync : ::testing::Test {
         SetDispSlot(s.loadedLaps, s.comparison, 0, 0);
     }
     double LapStart() const { return s.loadedLaps.LapDt[0].Elm[0].DtTm; }
-    // A video open and paused at pts, synchronised at play time t.
+    // A video open, its own first seek and key-step measure done (the step
+    // measured at 1 s), paused at pts and synchronised at play time t.
     void OpenAndSync(long double t, int64_t pts) {
         const QString video = dir.filePath("v.mp4");
         QFile f(video);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
         prompts.openResults.push_back({video});
+        player->calls.clear();
         link.SpeedButtonOpenVideoClick();
         ASSERT_EQ(link.VideoDuration(), player->duration);
+        player->Picture(0);  // the first picture: the first seek follows
+        ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
+        player->Picture(900'000);  // its picture
+        ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
+        ASSERT_EQ(link.state().VideoKeyStep, 1'000'000);
         player->Picture(pts);
         s.comparison.PlayTm = t;
         link.SpeedButtonSetStaClick();
@@ -350,14 +357,14 @@ TEST_F(VideoLinkSync, CursorFollowsAStepWhoseEventsComeInsideTheCall) {
 TEST_F(VideoLinkSync, TheWaitForAStepsPictureStartsAfreshWithEachVideo) {
     Show(60);
     OpenAndSync(10, 30'000'000);
-    link.VideoStepFwd();
+    link.VideoStepFwd(s.comparison.PlayTm);
     player->movePending = true;  // the picture never comes
     for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
     ASSERT_TRUE(link.state().VideoSeekPending);
     link.SpeedButtonClrVideoClick();
     player->movePending = false;
     OpenAndSync(10, 30'000'000);
-    link.VideoStepFwd();
+    link.VideoStepFwd(s.comparison.PlayTm);
     player->movePending = true;
     for (int i = 0; i < 50; ++i) link.TimerVideoTimer();
     EXPECT_TRUE(link.state().VideoSeekPending) << "still waiting for the picture";
@@ -523,20 +530,27 @@ TEST_F(VideoLinkSync, FollowingTheClockReseeksOnlyWhenTheVideoIsOffByMoreThanATe
     }
 }
 
+// B goes back by the key step, from the picture shown when it is the play
+// time's, else from the play time (the picture may still be where an
+// earlier move left it); the range's start at most.
 TEST_F(VideoLinkSync, StepBackSeeksToTheRangesStartOnceTheKeyStepPassesIt) {
     Show(60);
     OpenAndSync(10, 30'000'000);  // ofs 20 s, key step 1 s
     const struct {
-        int64_t pts;
-        QString call;  // empty: no seek
-    } cases[] = {{21'000'000, "Seek 20000000 0"},
-                 {20'999'999, "Seek 20000000 4"},
-                 {20'000'000, "Seek 20000000 4"},
-                 {19'999'999, ""}};
+        long double from;  // the play time the press found
+        int64_t pts;       // the picture shown
+        QString call;
+    } cases[] = {{1.0L, 21'000'000, "Seek 20000000 0"},
+                 {0.999999L, 20'999'999, "Seek 20000000 4"},
+                 {0, 20'000'000, "Seek 20000000 4"},
+                 {2.5L, 21'000'000, "Seek 21500000 0"},
+                 {2.5L, 22'500'010, "Seek 21500010 0"}};
     for (const auto& c : cases) {
         player->pts = c.pts;
+        s.comparison.PlayTm = c.from;
         player->calls.clear();
-        link.VideoStepBack();
-        EXPECT_EQ(player->calls, c.call.isEmpty() ? QStringList{} : QStringList{c.call}) << c.pts;
+        link.VideoStepBack(c.from);
+        EXPECT_EQ(player->calls, QStringList{c.call}) << double(c.from) << " " << c.pts;
+        EXPECT_LE(s.comparison.PlayTm, c.from) << "the cursor never goes forward on B";
     }
 }

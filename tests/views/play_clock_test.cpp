@@ -191,6 +191,52 @@ TEST_F(PlayClockTest, TickTakesNoPlayTimeFromAVideoOnItsWayOrBehindTheCursor) {
     }
 }
 
+// A seek's picture that lands while the tick reads the video: the tick
+// asks whether the video is on its way before it reads the picture, so the
+// picture from before the seek never drives, whichever read the landing
+// falls after.
+TEST_F(PlayClockTest, ASeeksPictureLandingDuringTheTickDrivesNothingFromThePictureBefore) {
+    // Lands right after the read it is set to fall after.
+    class LandingVideo : public ScriptedVideo {
+    public:
+        using ScriptedVideo::ScriptedVideo;
+        enum { AfterMoving, AfterPicture } when = AfterMoving;
+        mutable bool landed = false;
+        long long landAt = 0;
+        bool VideoMoving() const override {
+            const bool r = !landed;
+            if (when == AfterMoving) landed = true;
+            return r;
+        }
+        long long CurrentPts() const override {
+            const long long r = landed ? landAt : pts;
+            if (when == AfterPicture) landed = true;
+            return r;
+        }
+    };
+    Show({30});
+    for (auto when : {LandingVideo::AfterMoving, LandingVideo::AfterPicture}) {
+        SCOPED_TRACE(when == LandingVideo::AfterMoving ? "after the moving read" : "after the picture read");
+        LandingVideo v(log);
+        v.duration = 100'000'000;
+        v.synced = true;
+        v.ofs = 2'000'000;
+        v.end = 32'000'000;
+        v.paused = false;
+        v.pts = 14'000'000;     // left there, ahead of the cursor
+        v.landAt = 12'100'000;  // the seek's picture, at the cursor's next time
+        v.when = when;
+        PlayClock p(s, graphs, v, prompts, &clock);
+        s.graphView.Page = InnerPage::Video;
+        p.SpeedButtonPlayClick();
+        playTm() = 10;
+        clock.Advance(0.1);
+        p.Timer1Timer();
+        EXPECT_NEAR(double(playTm()), 10.1, 1e-9);
+        p.Stop();
+    }
+}
+
 // Repeated presses alternate between the lap start and the alignment line.
 TEST_F(PlayClockTest, JumpAlternatesBetweenStartAndAlignmentLine) {
     Show({30});

@@ -35,8 +35,8 @@ public:
     bool VideoMoving() const override { return moving; }
     TPlayState State() const override { return state; }
     void VideoFollowPlay() override { log().calls << "VideoFollowPlay"; }
-    void VideoStepFwd() override { log().calls << "VideoStepFwd"; }
-    void VideoStepBack() override { log().calls << "VideoStepBack"; }
+    void VideoStepFwd(long double) override { log().calls << "VideoStepFwd"; }
+    void VideoStepBack(long double) override { log().calls << "VideoStepBack"; }
     void VideoSeekToPlayTime() override {}
     void Seek(long long t, unsigned flags, bool wait) override {
         log().calls << QString("Seek(%1,%2,%3)").arg(t).arg(flags).arg(wait);

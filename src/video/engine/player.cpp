@@ -361,8 +361,13 @@ void TFFPlayer::StepToNextFrame() {
     if (!already) PostState(TPlayState::psStep);
 }
 
-void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
-    if (!IsOpen()) return;
+int64_t TFFPlayer::PictureDuration() const {
+    if (!IsOpen()) return 0;
+    return std::llround(vs_->frameDelay * 1e6);
+}
+
+bool TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
+    if (!IsOpen()) return false;
     TVideoState* vs = vs_.get();
     int64_t target = pts;
     if (!(flags & sfByte)) {
@@ -372,7 +377,7 @@ void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
     }
     {
         std::lock_guard<std::mutex> lock(vs->stateMutex);
-        if (vs->seekReq) return;  // one at a time
+        if (vs->seekReq) return false;  // one at a time
         vs->seekReq = true;
         vs->steps = 0;  // the seek's picture is the one wanted now
         vs->seekDone = false;
@@ -380,7 +385,7 @@ void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
         vs->seekFlags = flags;
         vs->stateCond.notify_all();
     }
-    if (!waitForSeekEnd) return;
+    if (!waitForSeekEnd) return true;
     const bool main = IsMainThread();
     std::unique_lock<std::mutex> lock(vs->stateMutex);
     while (!vs->abort && !(vs->seekDone && !vs->showPending)) {
@@ -391,6 +396,7 @@ void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd) {
             lock.lock();
         }
     }
+    return true;
 }
 
 } // namespace vel::video

@@ -80,12 +80,17 @@ public:
     void Resume();
     void TogglePause();
     void StepToNextFrame();
-    void Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd);
+    // False when the seek was not taken: one asked for before it is still
+    // to be carried out (or nothing is open).
+    bool Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd);
     bool Paused() const;
     // A seek or step asked for whose picture is not shown yet.
     bool MovePending() const;
 
     int64_t CurrentPTS() const { return currentPTS_.load(); }
+    // How long one picture shows (microseconds), from the video's frame
+    // rate; 0 with nothing open.
+    int64_t PictureDuration() const;
     TPlayState PlayState() const { return state_.load(); }
     const QString& LastErrMsg() const { return lastErr_; }
     bool IsOpen() const;
