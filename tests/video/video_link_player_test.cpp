@@ -967,36 +967,48 @@ TEST(VideoLinkPlayer, TheCursorEndsWhereTheLastClickOrStepPutIt) {
         {"B to before the video at once", 1.52L, 0, true, 0},
         {"B to before the video once the first picture was shown", 1.52L, 0, false, 0},
     };
+    // With the check timer held until the first click's wait is over, the
+    // wait alone must see that the cursor was moved since it set out.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SyncedRig r(dir.path(), 5.5);
-        Session& s = r.s();
-        VideoLink& link = r.link();
-        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
-        ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
-        PaneWidget pane("pane", false);
-        pane.SetHost({&s, &r.rig.graphs, &link});
+        for (bool checksHeld : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (checksHeld ? ", the check timer held" : ""));
+            SyncedRig r(dir.path(), 5.5);
+            Session& s = r.s();
+            VideoLink& link = r.link();
+            ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+            ASSERT_TRUE(r.SyncFirstPictureAt(firstAt));
+            PaneWidget pane("pane", false);
+            pane.SetHost({&s, &r.rig.graphs, &link});
 
-        pane.MoveCursorTo(c.first, PlayEntry::Other);
-        if (!c.atOnce) {
-            const int frame = LinkClipFrameAt(c.first, firstAt, last);
-            ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == frame && !r.engine.MovePending(); }));
+            pane.MoveCursorTo(c.first, PlayEntry::Other);
+            if (checksHeld) link.TimerVideoChk->stop();
+            if (!c.atOnce) {
+                const int frame = LinkClipFrameAt(c.first, firstAt, last);
+                ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == frame && !r.engine.MovePending(); }));
+            }
+            long double want = c.second;
+            if (c.second > 0) {
+                pane.MoveCursorTo(c.second, PlayEntry::Other);
+            } else {
+                want = s.comparison.PlayTm - FrameStep(s.graphView.Speed);
+                r.rig.play.SpeedButtonBWDClick();
+            }
+            ASSERT_EQ(s.comparison.PlayTm, want);
+            if (checksHeld) {
+                ASSERT_TRUE(PumpUntil([&] {
+                    return !link.state().VideoSeekPending && !link.TimerVideo->isActive() && !r.engine.MovePending();
+                }));
+                EXPECT_EQ(s.comparison.PlayTm, want) << "the wait set the cursor";
+                link.TimerVideoChk->start();
+            }
+            // Every wait over and the video at its picture.
+            ASSERT_TRUE(PumpUntil([&] { return !link.TimerVideo->isActive(); }));
+            ASSERT_TRUE(r.Looked());
+            ASSERT_TRUE(r.Looked());
+            EXPECT_EQ(s.comparison.PlayTm, want) << "the cursor";
+            EXPECT_EQ(r.shown.Last(), c.frame);
+            link.Stop(true);
         }
-        long double want = c.second;
-        if (c.second > 0) {
-            pane.MoveCursorTo(c.second, PlayEntry::Other);
-        } else {
-            want = s.comparison.PlayTm - FrameStep(s.graphView.Speed);
-            r.rig.play.SpeedButtonBWDClick();
-        }
-        ASSERT_EQ(s.comparison.PlayTm, want);
-        // Every wait over and the video at its picture.
-        ASSERT_TRUE(PumpUntil([&] { return !link.TimerVideo->isActive(); }));
-        ASSERT_TRUE(r.Looked());
-        ASSERT_TRUE(r.Looked());
-        EXPECT_EQ(s.comparison.PlayTm, want) << "the cursor";
-        EXPECT_EQ(r.shown.Last(), c.frame);
-        link.Stop(true);
     }
 }
 
@@ -1256,4 +1268,61 @@ TEST(VideoLinkPlayer, EachPressOfBMovesTheCursorAlsoAtTheVideosStart) {
         EXPECT_EQ(r.shown.Last(), 0);
         link.Stop(true);
     }
+}
+
+// The video-sync file loaded while the clock runs: the video is played from
+// the play time only once the open's own seek and key-step measure are
+// done, so that seek never moves a playing video back towards its start.
+// What reached the screen from the play time's picture on goes forward, and
+// the play time never goes back.
+TEST(VideoLinkPlayer, AVideoSyncFileLoadedWhileTheClockRunsPlaysOnFromThePlayTime) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    SyncedRig r(dir.path(), 12);
+    Session& s = r.s();
+    VideoLink& link = r.link();
+    PlayClock& play = r.rig.play;
+    ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+    ASSERT_TRUE(r.SyncFirstPictureAt(0));
+    const QString vsy = dir.filePath("v.vsy");
+    ASSERT_TRUE(WriteVsy(vsy, {dir.filePath("v.mkv"), link.state().VideoStaDtTm}));
+    link.SpeedButtonClrVideoClick();
+
+    std::vector<long double> ticks;
+    std::vector<bool> playing;
+    QObject::connect(play.Timer1, &QTimer::timeout, [&] {
+        ticks.push_back(s.comparison.PlayTm);
+        playing.push_back(!link.Paused());
+    });
+    s.comparison.PlayTm = 0;
+    play.SpeedButtonPlayClick();
+    ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= 2; }));
+    const size_t asked = r.rig.player.calls.size();
+    const size_t shownFrom = r.shown.Count();
+    const size_t loadedAt = ticks.size();
+    r.rig.prompts.openResults.push_back({vsy});
+    link.SpeedButtonOpenVidInfClick();
+    ASSERT_TRUE(link.VideoSynced());
+    ASSERT_TRUE(PumpUntil([&] { return std::count(playing.begin() + long(loadedAt), playing.end(), true) >= 10; }));
+    play.SpeedButtonPlayClick();
+    link.Stop(true);
+
+    const int wentBack = FirstGoingBack(ticks);
+    EXPECT_EQ(wentBack, -1) << "the play time went back at tick " << wentBack;
+    const auto& calls = r.rig.player.calls;
+    const auto resume = std::find_if(calls.begin() + long(asked), calls.end(),
+                                     [](const LoggedPlayer::Call& k) { return k.what == "Resume"; });
+    ASSERT_NE(resume, calls.end());
+    const auto firstSeek = std::find_if(calls.begin() + long(asked), calls.end(), [](const LoggedPlayer::Call& k) {
+        return k.what == "Seek" && k.flags == 0;
+    });
+    EXPECT_LT(firstSeek - calls.begin(), resume - calls.begin()) << "played before the open's own seek";
+    const std::vector<int> after = r.shown.Since(shownFrom);
+    const int at = LinkClipFrameAt(resume->playTm, 0, 239);
+    const auto reached = std::find_if(after.begin(), after.end(), [&](int f) { return f >= at - 1; });
+    ASSERT_NE(reached, after.end()) << "the play time's picture never shown";
+    for (auto i = reached + 1; i != after.end(); ++i) EXPECT_GE(*i, *(i - 1)) << "picture " << (i - after.begin());
 }

@@ -554,3 +554,46 @@ TEST_F(VideoLinkSync, StepBackSeeksToTheRangesStartOnceTheKeyStepPassesIt) {
         EXPECT_LE(s.comparison.PlayTm, c.from) << "the cursor never goes forward on B";
     }
 }
+
+// A click whose seek the player did not take (one before it still to be
+// carried out): no wait sets the cursor from the picture that comes, the
+// cursor shows the click's time, and once the player is free the check
+// timer asks for the play time's picture again, once.
+TEST_F(VideoLinkSync, ASeekThePlayerDidNotTakeStartsNoWaitAndIsAskedAgain) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    player->calls.clear();
+    player->seekBusy = true;
+    s.comparison.PlayTm = 12;
+    const int drawnBefore = drawn;
+    link.VideoSeekToPlayTime();
+    EXPECT_EQ(player->calls, QStringList{"Seek 32000000 0 (not taken)"});
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_EQ(drawn, drawnBefore + 1) << "the cursor shown at the click";
+    player->seekBusy = false;
+    player->calls.clear();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 32000000 4"});
+    player->Picture(32'000'000);
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 32000000 4"});
+    EXPECT_EQ(s.comparison.PlayTm, 12);
+}
+
+// The clock stopped over a video that was paused already (at its end while
+// the lap went on): nothing waits for a pause that will not be reported,
+// and the cursor stays where the clock stopped.
+TEST_F(VideoLinkSync, StoppingTheClockOverAPausedVideoLeavesTheCursorWhereItStopped) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    s.comparison.PlayTm = 10;
+    play.SpeedButtonPlayClick();
+    ASSERT_FALSE(player->paused);
+    player->Pause();
+    s.comparison.PlayTm = 11.5L;
+    player->calls.clear();
+    play.SpeedButtonPlayClick();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_FALSE(link.TimerVideo->isActive());
+    EXPECT_EQ(s.comparison.PlayTm, 11.5L);
+}
