@@ -108,6 +108,15 @@ void VideoLink::AwaitPicture() {
     st_.VideoSeekPending = true;
 }
 
+// The cursor was moved since the wait set out (a click, a key, a lap
+// removed, the display cleared): the move wins, and the check timer brings
+// the video to it.
+bool VideoLink::EndWaitsMovedFrom(long double playTm) {
+    if (playTm == waitTm_) return false;
+    EndWaits();
+    return true;
+}
+
 void VideoLink::EndWaits() {
     TimerVideo->stop();
     st_.VideoSeekPending = false;
@@ -487,7 +496,7 @@ bool VideoLink::BringToPlayTm(long double playTm) {
 // cursor waits counts from where the wait goes).
 void VideoLink::VideoStepBack(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
-    if (st_.VideoSeekPending && from != waitTm_) EndWaits();
+    EndWaitsMovedFrom(from);
     const bool waiting = st_.VideoSeekPending;
     const int64_t first = std::max<int64_t>(st_.VideoOfsPts, 0);
     const int64_t at = VideoPtsOf(st_, from);
@@ -514,8 +523,7 @@ void VideoLink::VideoStepBack(long double from) {
 // picture the one before showed. Those asked for meanwhile wait their turn.
 void VideoLink::VideoStepFwd(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
-    // A wait set out from another play time: the cursor was moved since.
-    if (st_.VideoSeekPending && from != waitTm_) EndWaits();
+    EndWaitsMovedFrom(from);
     // While the cursor waits for a picture's time, a press counts from that
     // picture, not from its own time: quick presses would carry the cursor
     // past the video's end, and the wait would then take it back.
@@ -572,11 +580,7 @@ bool VideoLink::StepOn() {
 // The next step waiting, once the picture asked for before it came; none
 // once the cursor was moved since they were asked for.
 void VideoLink::NextStep() {
-    if (stepsAhead_ == 0 || player_->MovePending()) return;
-    if (s_.comparison.PlayTm != waitTm_) {
-        EndWaits();
-        return;
-    }
+    if (stepsAhead_ == 0 || player_->MovePending() || EndWaitsMovedFrom(s_.comparison.PlayTm)) return;
     --stepsAhead_;
     if (StepOn()) return;
     // Those left find no picture either: each moves the cursor on a step.
@@ -648,13 +652,7 @@ void VideoLink::FirstSeek(int tries) {
 
 void VideoLink::TimerVideoTimer() {
     TimerVideo->stop();
-    // The cursor was moved since the wait set out (a click, a key, a lap
-    // removed, the display cleared): the move wins, and the check timer
-    // brings the video to it.
-    if (s_.comparison.PlayTm != waitTm_) {
-        EndWaits();
-        return;
-    }
+    if (EndWaitsMovedFrom(s_.comparison.PlayTm)) return;
     // A step or seek whose picture has not come yet (a step that seeks can
     // take longer than the wait): the cursor waits for it, looking again
     // shortly (its position event also starts the timer again); a picture
@@ -715,8 +713,7 @@ void VideoLink::TimerVideoChkTimer() {
     if (!lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
         st_.VideoOfsPts > st_.VideoDuration)
         return;
-    // A wait the cursor was moved away from sets nothing.
-    if (st_.VideoSeekPending && playTm != waitTm_) EndWaits();
+    EndWaitsMovedFrom(playTm);
     if (MoveUnderWay()) return;
     // The clock stopped: the picture shown is the play time's, whatever
     // moved the cursor (a click, a key, a page shown again, a reload, a lap

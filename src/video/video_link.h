@@ -139,6 +139,9 @@ private:
     void AwaitPicture();
     // No wait sets the cursor from a picture any more.
     void EndWaits();
+    // Ends the waits when the play time is no longer the one they set out
+    // from; true when it did.
+    bool EndWaitsMovedFrom(long double playTm);
     // A forward step of the video, unless it is at the stop point or its end.
     bool StepOn();
     void NextStep();
