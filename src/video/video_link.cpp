@@ -103,9 +103,19 @@ bool VideoLink::SeekPlayer(int64_t pts, int flags, bool wait) {
     return true;
 }
 
+// Every wait runs on the video timer, which ends it once the player has no
+// move pending (at the latest after kPictureLooks looks): a move that shows
+// the picture shown already raises no report, and nothing else would end it.
 void VideoLink::AwaitPicture() {
     if (!st_.VideoSeekPending) waitTm_ = s_.comparison.PlayTm;
     st_.VideoSeekPending = true;
+    if (!TimerVideo->isActive()) StartTimerVideo(kPictureLookMs);
+}
+
+void VideoLink::AwaitPictureAt(long double playTm) {
+    s_.comparison.PlayTm = playTm;
+    waitTm_ = playTm;
+    AwaitPicture();
 }
 
 // The cursor was moved since the wait set out (a click, a key, a lap
@@ -163,6 +173,8 @@ bool VideoLink::OpenFile(const QString& path) {
     keyStepDue_ = false;
     askedPts_ = -1;
     if (!player_->Open(path, true)) return false;
+    // The video opened paused, whatever the one before it did.
+    if (setPauseGlyph) setPauseGlyph(!player_->Paused());
     firstSeekSent_ = false;
     st_.VideoFirstSeekReq = true;
     st_.VideoKeyStepReq = true;
@@ -491,15 +503,16 @@ bool VideoLink::BringToPlayTm(long double playTm) {
 }
 
 // Back by the key step from the play time the press found: from the picture
-// shown when it is that play time's, else from the play time itself (the
-// picture may be where an earlier move left it, and a press while the
-// cursor waits counts from where the wait goes).
+// shown when it is that play time's (past the video's end, its last), else
+// from the play time itself (the picture may be where an earlier move left
+// it, and a press while the cursor waits counts from where the wait goes).
 void VideoLink::VideoStepBack(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
     EndWaitsMovedFrom(from);
     const bool waiting = st_.VideoSeekPending;
     const int64_t first = std::max<int64_t>(st_.VideoOfsPts, 0);
-    const int64_t at = VideoPtsOf(st_, from);
+    if (VideoPtsOf(st_, from) < first) return;
+    const int64_t at = PtsFor(from);
     const int64_t cur = player_->CurrentPTS();
     const int64_t base = !waiting && cur >= 0 && !player_->MovePending() && Shows(at) ? cur : at;
     if (base < first) return;
@@ -533,7 +546,6 @@ void VideoLink::VideoStepFwd(long double from) {
         s_.comparison.PlayTm = from;
         AwaitPicture();
         ++stepsAhead_;
-        if (!TimerVideo->isActive()) StartTimerVideo(kPictureLookMs);
         return;
     }
     // The step before found no picture after the one shown: nor will this.
@@ -571,7 +583,13 @@ bool VideoLink::StepOn() {
     stepFrom_ = cur;
     stepWaiting_ = true;
     // Set first: the step's state and position may be raised inside the call.
-    AwaitPicture();
+    // The cursor waits at the next picture's time, not at the step's own: B
+    // pressed meanwhile counts back from that picture.
+    const int64_t picture = player_->PictureDuration();
+    if (picture > 0 && cur >= 0)
+        AwaitPictureAt(std::max<long double>(static_cast<long double>(cur + picture - st_.VideoOfsPts) / 1e6L, 0));
+    else
+        AwaitPicture();
     player_->StepToNextFrame();
     StartTimerVideo(kPictureLookMs);
     return true;
@@ -609,15 +627,6 @@ void VideoLink::FFPlayerPosition(int64_t pos) {
         if (st_.VideoFirstSeekReq) {
             st_.VideoFirstSeekReq = false;
             After(100, [this] { FirstSeek(50); });
-        } else if (st_.VideoKeyStepReq && firstSeekSent_) {
-            st_.VideoKeyStepReq = false;
-            keyStepDue_ = true;
-            After(300, [this, moves = moves_] {
-                keyStepDue_ = false;
-                if (moves != moves_) return;
-                const int64_t step = ((std::max<int64_t>(player_->CurrentPTS(), 0) + 100000) / 100000) * 100000;
-                st_.VideoKeyStep = std::max<int64_t>(step, 330000);
-            });
         }
     }
     // The stop point: the video does not run past the lap's end.
@@ -644,10 +653,42 @@ void VideoLink::FFPlayerState(TPlayState state) {
 void VideoLink::FirstSeek(int tries) {
     atEnd_ = false;
     firstSeekSent_ = true;
-    if (player_->Seek(std::max<int64_t>(player_->CurrentPTS(), 0) + 66000, 0, false) || tries <= 1) return;
+    if (player_->Seek(std::max<int64_t>(player_->CurrentPTS(), 0) + 66000, 0, false)) {
+        LookForFirstSeeksPicture(1);
+        return;
+    }
+    // Never taken: the default key step stays.
+    if (tries <= 1) {
+        st_.VideoKeyStepReq = false;
+        return;
+    }
     // A seek of the user's (free mode) still to be carried out.
     firstSeekSent_ = false;
     After(100, [this, tries] { FirstSeek(tries - 1); });
+}
+
+// The key step is measured 300 ms after the first seek's picture is shown,
+// whether or not the player reported it: on a slow video the seek 66 ms on
+// shows the picture shown already, and the player reports no move. A
+// picture that does not come within the looks leaves the default.
+void VideoLink::LookForFirstSeeksPicture(int looks) {
+    After(kPictureLookMs, [this, looks] {
+        if (!st_.VideoKeyStepReq) return;  // the video was moved since
+        const bool shown = !player_->MovePending();
+        if (!shown && looks < kPictureLooks) {
+            LookForFirstSeeksPicture(looks + 1);
+            return;
+        }
+        st_.VideoKeyStepReq = false;
+        if (!shown) return;
+        keyStepDue_ = true;
+        After(300, [this, moves = moves_] {
+            keyStepDue_ = false;
+            if (moves != moves_) return;
+            const int64_t step = ((std::max<int64_t>(player_->CurrentPTS(), 0) + 100000) / 100000) * 100000;
+            st_.VideoKeyStep = std::max<int64_t>(step, 330000);
+        });
+    });
 }
 
 void VideoLink::TimerVideoTimer() {
@@ -708,6 +749,9 @@ void VideoLink::TimerVideoChkTimer() {
                 setPtsText(QString::asprintf("%.2f / %.2f sec", cur / 1000000.0, st_.VideoDuration / 1000000.0));
         }
     }
+    // Its page hidden, a synced video waits: played on meanwhile it would
+    // no longer be where the play time is when the page is shown again.
+    if (st_.VideoSynced && !VideoPageShown() && PlayerPlaying()) player_->Pause();
     const RefLap lap = ReferenceLap();
     const long double playTm = s_.comparison.PlayTm;
     if (!lap.Active || !st_.VideoSynced || !VideoPageShown() || st_.VideoEndPts < 0 ||
@@ -735,7 +779,12 @@ void VideoLink::TimerVideoChkTimer() {
     // Resumed where it waited (its page hidden, a click or the clock's start
     // elsewhere) it would take the play time back to that picture: it plays
     // on from the play time's.
-    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec && BringToPlayTm(playTm)) Play();
+    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec && BringToPlayTm(playTm)) {
+        // The video plays only at x1, also when x2-x8 was chosen while its
+        // page was hidden.
+        if (forceX1) forceX1();
+        Play();
+    }
 }
 
 } // namespace vel

@@ -121,6 +121,7 @@ private:
     bool SeekPlayer(int64_t pts, int flags, bool wait);
     // The open's first seek, asked again until the player takes it.
     void FirstSeek(int tries);
+    void LookForFirstSeeksPicture(int looks);
     // The link played, stepped or moved the video.
     void Moved();
     void Play();
@@ -135,8 +136,12 @@ private:
     // Shows the play time's picture; the cursor stays. False when the
     // player did not take the seek.
     bool BringToPlayTm(long double playTm);
-    // The cursor is to take the time of the picture a move shows.
+    // The cursor is to take the time of the picture a move shows; the wait
+    // is timed, so it ends whatever the player reports.
     void AwaitPicture();
+    // The same, the cursor waiting at playTm, the time of the picture the
+    // move goes to: a press meanwhile counts on from there.
+    void AwaitPictureAt(long double playTm);
     // No wait sets the cursor from a picture any more.
     void EndWaits();
     // Ends the waits when the play time is no longer the one they set out

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -35,6 +37,29 @@ int CountEntries(const char* dir) {
         closedir(d);
     }
     return n;
+}
+
+// The ids of the process's threads now.
+std::set<long> ThreadIds() {
+    std::set<long> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ids.insert(std::strtol(e->d_name, nullptr, 10));
+        closedir(d);
+    }
+    return ids;
+}
+
+// The threads in now that were not in before, each with its name.
+std::vector<std::string> ThreadsSince(const std::set<long>& before) {
+    std::vector<std::string> started;
+    for (long id : ThreadIds()) {
+        if (before.count(id)) continue;
+        QFile comm(QString("/proc/self/task/%1/comm").arg(id));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        started.push_back(std::to_string(id) + " " + name.toStdString());
+    }
+    return started;
 }
 
 // A player with its shown frame numbers, positions and states recorded.
@@ -473,7 +498,9 @@ TEST_F(Player, OpenAndStopManyTimesLeavesNothingBehind) {
     // Warm up once, so lazily made things (SDL, FFmpeg tables) are there.
     ASSERT_TRUE(r.player.Open(File("gop.mkv"), r.Sink()));
     r.player.Stop(true);
-    const int threads = CountEntries("/proc/self/task");
+    // The threads the opens start are told apart by their ids, so an earlier
+    // test's thread that ends meanwhile hides none of them.
+    const std::set<long> threads = ThreadIds();
     const int fds = CountEntries("/proc/self/fd");
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(r.player.Open(File(i % 2 ? "av.mkv" : "gop.mkv"), r.Sink(), i % 3 == 0)) << i;
@@ -482,9 +509,8 @@ TEST_F(Player, OpenAndStopManyTimesLeavesNothingBehind) {
     }
     // A thread that was told to end may still be on its way out (slowly so
     // under ThreadSanitizer on a loaded machine): wait for it, not for ever.
-    // One from before the count (an earlier test's) may end meanwhile.
-    r.WaitFor([&] { return CountEntries("/proc/self/task") <= threads; });
-    EXPECT_LE(CountEntries("/proc/self/task"), threads);
+    r.WaitFor([&] { return ThreadsSince(threads).empty(); });
+    EXPECT_EQ(ThreadsSince(threads), std::vector<std::string>{}) << "threads left running";
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);
 }
 

@@ -95,6 +95,7 @@ struct PlayerRig {
         : s(dir, lapSeconds), link{s, prompts, std::move(logged)}, player(static_cast<LoggedPlayer&>(link.player())) {
         link.drawCurSec = [this] { play.DrawCurSec(); };
         link.playClick = [this] { play.SpeedButtonPlayClick(); };
+        link.forceX1 = [this] { s.graphView.Speed = SpeedFactor::X1; };
         player.playTm = &s.comparison.PlayTm;
     }
 };
@@ -402,14 +403,14 @@ TEST(VideoLinkPlayer, CursorTakesTheTimeOfEachStepsPictureWhenTheStepSeeks) {
 
 namespace {
 
-// A clip of block numbered pictures, 160 x 96 at 30 a second in Matroska,
-// with AAC sound at soundRate (0: none).
-QString MakeLinkClip(const QString& dir, const QString& file, double seconds, int soundRate) {
-    QStringList args{"-f", "lavfi", "-i", BlockNumberedSource(160, 96, 30, seconds)};
+// A clip of block numbered pictures, 160 x 96 at fps a second in Matroska
+// with a key picture each second, with AAC sound at soundRate (0: none).
+QString MakeLinkClip(const QString& dir, const QString& file, double seconds, int soundRate, int fps = 30) {
+    QStringList args{"-f", "lavfi", "-i", BlockNumberedSource(160, 96, fps, seconds)};
     if (soundRate > 0)
         args << "-f" << "lavfi" << "-i"
              << QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(soundRate).arg(seconds);
-    args << "-c:v" << "mpeg4" << "-g" << "30" << "-q:v" << "2";
+    args << "-c:v" << "mpeg4" << "-g" << QString::number(fps) << "-q:v" << "2";
     if (soundRate > 0) args << "-c:a" << "aac";
     args << file;
     return RunFfmpeg(dir, args);
@@ -720,8 +721,8 @@ namespace {
 
 // The picture a play time shows on a clip made by MakeLinkClip whose first
 // picture is at play time firstAt; outside the clip its nearest picture.
-int LinkClipFrameAt(long double playTm, long double firstAt, int last) {
-    return std::clamp(int(std::llround(double(playTm - firstAt) * 30)), 0, last);
+int LinkClipFrameAt(long double playTm, long double firstAt, int last, int fps = 30) {
+    return std::clamp(int(std::llround(double(playTm - firstAt) * fps)), 0, last);
 }
 
 // Each value at least the one before; the first that is not, or -1.
@@ -764,10 +765,15 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
         long double leaveAt;  // else the page is left once the play time is here
         long double clickAt;  // a click on the other page (0: none)
         long double backAt;   // the page is shown again once the play time is here
+        SpeedFactor away = SpeedFactor::X1;  // chosen on the other page
+        long double x1At = 0;  // x1 chosen again there once the play time is here (0: not)
     } cases[] = {
         {"a click while away", 8, 48000, 0, 12, false, 0.3L, 2.56L, 2.9L},
         {"the clock started while away", 8, 0, 0, 12, true, 0, 0, 1.5L},
         {"left before a video covering part of the lap", 6, 22050, 3, 12, false, 0.9L, 0, 4.5L},
+        {"x4 for a while on the other page", 8, 48000, 0, 12, false, 0.3L, 0, 5.0L, SpeedFactor::X4, 4.0L},
+        {"x0.5 on the other page", 8, 0, 0, 12, false, 0.5L, 0, 1.2L, SpeedFactor::X05},
+        {"x4 still chosen when the page is shown", 8, 22050, 0, 12, false, 0.3L, 0, 4.0L, SpeedFactor::X4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -798,15 +804,28 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
             s.graphView.Page = InnerPage::Course;
         }
         if (c.clickAt > 0) pane.MoveCursorTo(c.clickAt, PlayEntry::Other);
+        s.graphView.Speed = c.away;
+        if (c.x1At > 0) {
+            ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.x1At; }));
+            s.graphView.Speed = SpeedFactor::X1;
+        }
         ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.backAt; }));
         const size_t asked = r.rig.player.calls.size();
         const size_t back = ticks.size();
         const size_t shownBack = r.shown.Count();
+        // What the link had asked by the end of the first check round once
+        // the page is shown.
+        size_t firstRound = 0;
+        const QMetaObject::Connection round = QObject::connect(link.TimerVideoChk, &QTimer::timeout, [&] {
+            if (firstRound == 0) firstRound = r.rig.player.calls.size();
+        });
         s.graphView.Page = InnerPage::Video;
         // Until the video has played through a few ticks.
         ASSERT_TRUE(PumpUntil([&] { return std::count(playing.begin() + long(back), playing.end(), true) >= 5; }));
+        QObject::disconnect(round);
         play.SpeedButtonPlayClick();
         link.Stop(true);
+        EXPECT_EQ(s.graphView.Speed, SpeedFactor::X1) << "the video plays at x1";
 
         const int wentBack = FirstGoingBack(ticks);
         EXPECT_EQ(wentBack, -1) << "the play time went back from " << double(ticks[std::max(wentBack, 1) - 1])
@@ -824,6 +843,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
         EXPECT_EQ(seek->pts, VideoPtsOf(link.state(), seek->playTm)) << "at play time " << double(seek->playTm);
         EXPECT_EQ(seek->flags, video::sfAny);
         EXPECT_GE(seek->playTm, c.backAt);
+        EXPECT_LT(size_t(seek.base() - 1 - calls.begin()), firstRound) << "asked for after the first check round";
         // What reached the screen: first the picture of that play time, then
         // the pictures after it in order.
         const std::vector<int> after = r.shown.Since(shownBack);
@@ -1325,4 +1345,235 @@ TEST(VideoLinkPlayer, AVideoSyncFileLoadedWhileTheClockRunsPlaysOnFromThePlayTim
     const auto reached = std::find_if(after.begin(), after.end(), [&](int f) { return f >= at - 1; });
     ASSERT_NE(reached, after.end()) << "the play time's picture never shown";
     for (auto i = reached + 1; i != after.end(); ++i) EXPECT_GE(*i, *(i - 1)) << "picture " << (i - after.begin());
+}
+
+// Synced videos of every picture rate, with and without sound, tied at the
+// lap's start or part-way into it: the open's own seek and key-step measure
+// end also where the seek 66 ms on shows the picture shown already (a slow
+// video, whose player reports no move); then a click shows the play time's
+// picture and the cursor takes its time, F shows the next picture, B goes
+// back by the key step, the clock plays the video, which drives the play
+// time forward, and a reload shows the play time's picture again.
+TEST(VideoLinkPlayer, EveryPictureRateFollowsThePlayTime) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr double seconds = 6;
+    const struct {
+        int fps;
+        int soundRate;
+        long double firstAt;  // the play time of the first picture
+    } cases[] = {
+        {2, 0, 0},  {2, 22050, 2}, {5, 48000, 0}, {5, 0, 2},      {10, 0, 0},
+        {10, 44100, 2}, {30, 48000, 0}, {30, 0, 2}, {60, 0, 0}, {60, 48000, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.fps) + " fps, " +
+                                 (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
+                                 ", first picture at " + std::to_string(double(c.firstAt)) + " s";
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), 10);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        PlayClock& play = r.rig.play;
+        const int last = int(seconds * c.fps) - 1;
+        const auto frameAt = [&](long double t) { return LinkClipFrameAt(t, c.firstAt, last, c.fps); };
+        r.rig.prompts.openResults.push_back({dir.filePath("v.mkv")});
+        link.SpeedButtonOpenVideoClick();
+        ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); })) << "the open's own moves never ended";
+        ASSERT_TRUE(r.Settled());
+        EXPECT_EQ(link.state().VideoKeyStep, 330'000);
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        // The picture shown is the play time's, and the cursor at its time.
+        const auto expectAtPicture = [&](const char* move, int frame) {
+            EXPECT_EQ(r.shown.Last(), frame) << move;
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << move;
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(c.firstAt) + double(frame) / c.fps, 0.002) << move;
+        };
+
+        const long double click = c.firstAt + 2.27L;
+        pane.MoveCursorTo(click, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        expectAtPicture("click", frameAt(click));
+        const int clicked = r.shown.Last();
+        play.SpeedButtonFWDClick();
+        ASSERT_TRUE(r.Settled());
+        expectAtPicture("F", clicked + 1);
+        const long double beforeB = s.comparison.PlayTm;
+        play.SpeedButtonBWDClick();
+        ASSERT_TRUE(r.Settled());
+        expectAtPicture("B", frameAt(beforeB - 0.33L));
+
+        // Played on the clock: the video plays and drives the play time.
+        std::vector<long double> ticks;
+        int driven = 0;
+        const QMetaObject::Connection tick = QObject::connect(play.Timer1, &QTimer::timeout, [&] {
+            ticks.push_back(s.comparison.PlayTm);
+            if (!link.Paused() && !link.VideoMoving()) ++driven;
+        });
+        const long double start = s.comparison.PlayTm;
+        play.SpeedButtonPlayClick();
+        ASSERT_TRUE(PumpUntil([&] { return driven >= 8 && s.comparison.PlayTm >= start + 1.2L; }))
+            << "ticks the video drove: " << driven;
+        play.SpeedButtonPlayClick();
+        QObject::disconnect(tick);
+        ASSERT_TRUE(r.Settled());
+        const int wentBack = FirstGoingBack(ticks);
+        EXPECT_EQ(wentBack, -1) << "the play time went back at tick " << wentBack;
+        expectAtPicture("stopped", frameAt(s.comparison.PlayTm));
+
+        // Reloaded: the play time's picture once the open's own moves are done.
+        const long double t = s.comparison.PlayTm;
+        link.SpeedButtonVideoReloadClick();
+        ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); })) << "reload: the open's own moves never ended";
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        EXPECT_EQ(r.shown.Last(), frameAt(t)) << "reload";
+        EXPECT_EQ(s.comparison.PlayTm, t) << "reload: the cursor stays";
+        link.Stop(true);
+    }
+}
+
+// Moves that show the picture shown already raise no report from the
+// player: two clicks within one picture, B held at the video's first
+// picture, clicks on its last picture. Each wait still ends, and F goes on
+// from the picture: the next one, or past the last one by its own step.
+TEST(VideoLinkPlayer, AMoveToThePictureShownEndsItsWait) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 89;
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    enum Then { Click, B };
+    const struct {
+        const char* what;
+        long double first;   // a click
+        Then then;
+        long double second;  // the second click
+        int frame;           // the picture shown before F
+    } cases[] = {
+        {"two clicks within one picture", 1.005L, Click, 1.015L, 30},
+        {"B at the first picture", 0.005L, B, 0, 0},
+        {"two clicks on the last picture", last / 30.0L + 0.002L, Click, last / 30.0L + 0.008L, last},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncedRig r(dir.path(), 5);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(0));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        pane.MoveCursorTo(c.first, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        ASSERT_EQ(r.shown.Last(), c.frame);
+        if (c.then == Click)
+            pane.MoveCursorTo(c.second, PlayEntry::Other);
+        else
+            r.rig.play.SpeedButtonBWDClick();
+        ASSERT_TRUE(r.Settled()) << "the wait never ended";
+        EXPECT_EQ(r.shown.Last(), c.frame);
+        const long double before = s.comparison.PlayTm;
+        r.rig.play.SpeedButtonFWDClick();
+        ASSERT_TRUE(r.Settled());
+        if (c.frame < last) {
+            EXPECT_EQ(r.shown.Last(), c.frame + 1) << "F";
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9) << "F";
+        } else {
+            EXPECT_EQ(r.shown.Last(), last) << "F";
+            EXPECT_NEAR(double(s.comparison.PlayTm - before), 0.1, 1e-9) << "F past the last picture";
+        }
+        link.Stop(true);
+    }
+}
+
+// F then B: B counts back from the picture F goes to, not from F's own
+// step, at any speed; pressed at once or each once the one before settled,
+// they end on the same picture, and B never moves the cursor forward.
+TEST(VideoLinkPlayer, BAfterFCountsFromThePictureFGoesTo) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (SpeedFactor speed : {SpeedFactor::X1, SpeedFactor::X8}) {
+        for (bool atOnce : {true, false}) {
+            SCOPED_TRACE(std::string(speed == SpeedFactor::X1 ? "x1" : "x8") + (atOnce ? ", at once" : ", paced"));
+            SyncedRig r(dir.path(), 12);
+            Session& s = r.s();
+            VideoLink& link = r.link();
+            ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+            ASSERT_TRUE(r.SyncFirstPictureAt(0));
+            PaneWidget pane("pane", false);
+            pane.SetHost({&s, &r.rig.graphs, &link});
+            pane.MoveCursorTo(3.005L, PlayEntry::Other);
+            ASSERT_TRUE(r.Settled());
+            ASSERT_EQ(r.shown.Last(), 90);
+            const long double from = s.comparison.PlayTm;
+            s.graphView.Speed = speed;
+            r.rig.play.SpeedButtonFWDClick();
+            if (!atOnce) {
+                ASSERT_TRUE(r.Settled());
+            }
+            r.rig.play.SpeedButtonBWDClick();
+            EXPECT_LE(s.comparison.PlayTm, from) << "B moved the cursor forward";
+            ASSERT_TRUE(r.Settled());
+            const int want = LinkClipFrameAt(91 / 30.0L - 0.33L, 0, 239);
+            EXPECT_EQ(r.shown.Last(), want);
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9);
+            EXPECT_LE(s.comparison.PlayTm, from);
+            link.Stop(true);
+        }
+    }
+}
+
+// The same play time past the video's last picture, reached by F past it
+// or put there by a click: B counts back from that play time's picture, the
+// last, and ends on the same picture either way.
+TEST(VideoLinkPlayer, BPastTheLastPictureCountsFromItWhicheverWayTheCursorCame) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr int last = 89;
+    QTemporaryDir dir;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    long double byF = -1;
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "a click there" : "F past the last picture");
+        SyncedRig r(dir.path(), 5);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(0));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        if (!click) {
+            pane.MoveCursorTo((last - 2) / 30.0L + 0.005L, PlayEntry::Other);
+            ASSERT_TRUE(r.Settled());
+            for (int i = 0; i < 3; ++i) {
+                r.rig.play.SpeedButtonFWDClick();
+                ASSERT_TRUE(r.Settled());
+            }
+            ASSERT_EQ(r.shown.Last(), last);
+            byF = s.comparison.PlayTm;
+        } else {
+            pane.MoveCursorTo(byF, PlayEntry::Other);
+            ASSERT_TRUE(r.Settled());
+            ASSERT_TRUE(r.Looked());
+            ASSERT_EQ(r.shown.Last(), last);
+        }
+        ASSERT_GT(byF, last / 30.0L);
+        r.rig.play.SpeedButtonBWDClick();
+        ASSERT_TRUE(r.Settled());
+        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(r.ShownTime(), 0, last));
+        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(last / 30.0L - 0.33L, 0, last)) << "B from the last picture";
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9);
+        link.Stop(true);
+    }
 }

@@ -597,3 +597,101 @@ TEST_F(VideoLinkSync, StoppingTheClockOverAPausedVideoLeavesTheCursorWhereItStop
     EXPECT_FALSE(link.TimerVideo->isActive());
     EXPECT_EQ(s.comparison.PlayTm, 11.5L);
 }
+
+// A click's picture, then F: the video moved on from where the click's seek
+// went. The cursor put back at the click's time on another page shows that
+// time's picture again once the page is shown.
+TEST_F(VideoLinkSync, APlayTimeTheVideoWasMovedAwayFromIsShownAgain) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    s.comparison.PlayTm = 12;
+    link.VideoSeekToPlayTime();
+    player->Picture(32'000'000);
+    ASSERT_TRUE(PumpUntil([&] { return !link.state().VideoSeekPending; }));
+    play.SpeedButtonFWDClick();
+    ASSERT_TRUE(player->calls.endsWith("Step"));
+    player->Picture(32'033'333);
+    ASSERT_TRUE(PumpUntil([&] { return !link.state().VideoSeekPending; }));
+    ASSERT_NEAR(double(s.comparison.PlayTm), 12.033333, 1e-9);
+    s.graphView.Page = InnerPage::Course;
+    s.comparison.PlayTm = 12;
+    s.graphView.Page = InnerPage::Video;
+    player->calls.clear();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 32000000 4"});
+}
+
+// The cursor outside the video, whose edge picture lies a little inside its
+// time range (sound before the first picture or after the last): the check
+// timer asks once for that picture, not every round.
+TEST_F(VideoLinkSync, TheCheckTimerAsksOnceForTheEdgePictureOfAPlayTimeOutsideTheVideo) {
+    const struct {
+        const char* what;
+        long double playTm;
+        int64_t target;   // the video time asked for
+        int64_t picture;  // the picture it shows
+    } cases[] = {
+        {"before the video", 2, 0, 46'000},
+        {"after the video", 40, 6'200'000, 6'166'667},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(60);
+        player->duration = 6'200'000;
+        link.ClrVideoSync();
+        OpenAndSync(10, 5'000'000);  // ofs -5 s
+        s.comparison.PlayTm = c.playTm;
+        player->calls.clear();
+        for (int round = 0; round < 20; ++round) {
+            link.TimerVideoChkTimer();
+            if (round == 0) player->Picture(c.picture);
+        }
+        EXPECT_EQ(player->calls, QStringList{QString("Seek %1 4").arg(c.target)});
+    }
+}
+
+// "To start" pressed while a reloaded video's own first seek and key-step
+// measure are under way leaves them alone: the key step is measured from
+// the first seek's picture, and then the video is brought to the play time.
+TEST_F(VideoLinkSync, TheClocksSeekWaitsForTheReopenedVideosOwnMoves) {
+    for (bool beforeFirstPicture : {true, false}) {
+        SCOPED_TRACE(beforeFirstPicture ? "before the first picture" : "before the first seek's picture");
+        Show(60);
+        link.ClrVideoSync();
+        OpenAndSync(10, 30'000'000);  // ofs 20 s
+        s.comparison.PlayTm = 5;
+        player->calls.clear();
+        link.SpeedButtonVideoReloadClick();
+        if (beforeFirstPicture) play.SpeedButtonToStartClick();
+        player->Picture(0);
+        ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
+        if (!beforeFirstPicture) play.SpeedButtonToStartClick();
+        ASSERT_EQ(s.comparison.PlayTm, 0);
+        player->Picture(300'000);
+        ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
+        EXPECT_EQ(link.state().VideoKeyStep, 400'000) << player->calls.join(", ").toStdString();
+        link.TimerVideoChkTimer();
+        EXPECT_EQ(player->calls.filter("Seek"), (QStringList{"Seek 66000 0", "Seek 20000000 4"}));
+    }
+}
+
+// Free mode: a video opened while another plays stands paused on its first
+// picture, and the pause button's glyph shows it paused; the next press
+// plays it.
+TEST_F(VideoLinkSync, TheGlyphShowsAVideoOpenedWhileAnotherPlaysAsPaused) {
+    std::vector<bool> glyphs;  // playing
+    link.setPauseGlyph = [&](bool playing) { glyphs.push_back(playing); };
+    Show(60);
+    prompts.openResults.push_back({dir.filePath("a.mp4")});
+    link.SpeedButtonOpenVideoClick();
+    player->Picture(0);
+    link.SpeedButtonPauseVideoClick();
+    ASSERT_TRUE(PumpUntil([&] { return !glyphs.empty() && glyphs.back(); }));
+    prompts.openResults.push_back({dir.filePath("b.mp4")});
+    link.SpeedButtonOpenVideoClick();
+    player->Picture(0);
+    ASSERT_TRUE(player->paused);
+    EXPECT_FALSE(glyphs.back()) << "the glyph after the open";
+    link.SpeedButtonPauseVideoClick();
+    ASSERT_TRUE(PumpUntil([&] { return !player->paused && glyphs.back(); }));
+}
