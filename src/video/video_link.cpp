@@ -112,11 +112,6 @@ void VideoLink::AwaitPicture() {
     if (!TimerVideo->isActive()) StartTimerVideo(kPictureLookMs);
 }
 
-void VideoLink::AwaitPictureAt(long double playTm) {
-    s_.comparison.PlayTm = playTm;
-    waitTm_ = playTm;
-    AwaitPicture();
-}
 
 // The cursor was moved since the wait set out (a click, a key, a lap
 // removed, the display cleared): the move wins, and the check timer brings
@@ -503,20 +498,28 @@ bool VideoLink::BringToPlayTm(long double playTm) {
 }
 
 // Back by the key step from the play time the press found: from the picture
-// shown when it is that play time's (past the video's end, its last), else
-// from the play time itself (the picture may be where an earlier move left
-// it, and a press while the cursor waits counts from where the wait goes).
+// shown when it is that play time's (past the video's end, its last); while
+// forward steps are on their way, from the picture they go to, not from
+// their own time; else from the play time itself (the picture may be where
+// an earlier move left it, and a press while the cursor waits counts from
+// where the wait goes). Never forward.
 void VideoLink::VideoStepBack(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
     EndWaitsMovedFrom(from);
     const bool waiting = st_.VideoSeekPending;
     const int64_t first = std::max<int64_t>(st_.VideoOfsPts, 0);
-    if (VideoPtsOf(st_, from) < first) return;
+    const int64_t time = VideoPtsOf(st_, from);
+    if (time < first) return;
     const int64_t at = PtsFor(from);
     const int64_t cur = player_->CurrentPTS();
-    const int64_t base = !waiting && cur >= 0 && !player_->MovePending() && Shows(at) ? cur : at;
+    const int64_t picture = player_->PictureDuration();
+    int64_t base = at;
+    if (waiting && stepWaiting_ && stepFrom_ >= 0 && picture > 0)
+        base = stepFrom_ + (1 + stepsAhead_) * picture;
+    else if (!waiting && cur >= 0 && !player_->MovePending() && Shows(at))
+        base = cur;
     if (base < first) return;
-    int64_t target = base - st_.VideoKeyStep;
+    int64_t target = std::min(base - st_.VideoKeyStep, time);
     int flags = 0;
     if (target < first) {
         target = first;
@@ -583,13 +586,7 @@ bool VideoLink::StepOn() {
     stepFrom_ = cur;
     stepWaiting_ = true;
     // Set first: the step's state and position may be raised inside the call.
-    // The cursor waits at the next picture's time, not at the step's own: B
-    // pressed meanwhile counts back from that picture.
-    const int64_t picture = player_->PictureDuration();
-    if (picture > 0 && cur >= 0)
-        AwaitPictureAt(std::max<long double>(static_cast<long double>(cur + picture - st_.VideoOfsPts) / 1e6L, 0));
-    else
-        AwaitPicture();
+    AwaitPicture();
     player_->StepToNextFrame();
     StartTimerVideo(kPictureLookMs);
     return true;

@@ -139,9 +139,6 @@ private:
     // The cursor is to take the time of the picture a move shows; the wait
     // is timed, so it ends whatever the player reports.
     void AwaitPicture();
-    // The same, the cursor waiting at playTm, the time of the picture the
-    // move goes to: a press meanwhile counts on from there.
-    void AwaitPictureAt(long double playTm);
     // No wait sets the cursor from a picture any more.
     void EndWaits();
     // Ends the waits when the play time is no longer the one they set out
