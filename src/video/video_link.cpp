@@ -112,7 +112,6 @@ void VideoLink::AwaitPicture() {
     if (!TimerVideo->isActive()) StartTimerVideo(kPictureLookMs);
 }
 
-
 // The cursor was moved since the wait set out (a click, a key, a lap
 // removed, the display cleared): the move wins, and the check timer brings
 // the video to it.
