@@ -595,6 +595,9 @@ bool VideoLink::StepOn() {
 // once the cursor was moved since they were asked for.
 void VideoLink::NextStep() {
     if (stepsAhead_ == 0 || player_->MovePending() || EndWaitsMovedFrom(s_.comparison.PlayTm)) return;
+    // The step before found no picture (a report of the picture before it
+    // came late): nor will those waiting, and the wait counts them all.
+    if (stepWaiting_ && player_->CurrentPTS() == stepFrom_) return;
     --stepsAhead_;
     if (StepOn()) return;
     // Those left find no picture either: each moves the cursor on a step.

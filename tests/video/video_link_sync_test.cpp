@@ -695,3 +695,32 @@ TEST_F(VideoLinkSync, TheGlyphShowsAVideoOpenedWhileAnotherPlaysAsPaused) {
     link.SpeedButtonPauseVideoClick();
     ASSERT_TRUE(PumpUntil([&] { return !player->paused && glyphs.back(); }));
 }
+
+// Three presses of F at once from the picture before the last, on a lap
+// longer than the video, with sound after the last picture (no end is
+// reported): the video timer sees the last picture and steps on before the
+// player's report of that picture comes. The step found no picture, so the
+// late report asks for no step again, and each press past the last picture
+// moves the cursor on by its own step.
+TEST_F(VideoLinkSync, ALateReportOfTheLastPictureStepsNoFurther) {
+    const auto picture = [](int n) { return (int64_t(n) * 1'000'000 + 15) / 30; };
+    Show(10);
+    player->duration = 6'200'000;  // pictures 0..179
+    OpenAndSync(0, 0);
+    player->pts = picture(178);
+    s.comparison.PlayTm = 178 / 30.0L;
+    player->calls.clear();
+    for (int i = 0; i < 3; ++i) {
+        play.SpeedButtonFWDClick();
+        player->movePending = true;
+    }
+    player->pts = picture(179);
+    player->movePending = false;
+    link.TimerVideoTimer();  // before the report: the next step goes on from 179
+    EXPECT_EQ(player->calls.count("Step"), 2);
+    link.FFPlayerPosition(picture(179));  // the report, after that step found no picture
+    EXPECT_EQ(player->calls.count("Step"), 2) << "a step again from the last picture";
+    link.TimerVideoTimer();
+    EXPECT_FALSE(link.state().VideoSeekPending);
+    EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.2, 1e-6);
+}
