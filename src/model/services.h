@@ -104,6 +104,8 @@ public:
     virtual long long VideoOfsPts() const { return 0; }
     virtual long long VideoEndPts() const { return 0; }
     virtual long long CurrentPts() const { return 0; }
+    // How long one picture shows, in microseconds (0: not known).
+    virtual long long PictureDuration() const { return 0; }
     virtual bool Paused() const { return true; }
     virtual void Seek(long long targetUs, unsigned flags, bool wait) {}
 };

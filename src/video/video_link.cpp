@@ -282,13 +282,21 @@ void VideoLink::SpeedButtonVideoReloadClick() {
 
 // --- the page's video buttons ---
 
+// The paused player shows a seek's picture: played on for a moment after
+// it, a video of 30 pictures a second or more would stand on a later one.
 void VideoLink::SpeedButtonVideoToStaClick() {
     if (st_.VideoDuration == 0) return;
     const TPlayState st = player_->PlayState();
     if (st != TPlayState::psPause && st != TPlayState::psStep) return;
-    SeekPlayer(0, video::sfAny, false);
-    Play();
-    After(66, [this] { player_->Pause(); });
+    ToStart(kPictureLooks);
+}
+
+// Asked again while a seek before it is still to be carried out.
+void VideoLink::ToStart(int tries) {
+    if (SeekPlayer(0, video::sfAny, false) || tries <= 1) return;
+    After(kPictureLookMs, [this, tries, moves = moves_] {
+        if (moves == moves_ && player_->Paused()) ToStart(tries - 1);
+    });
 }
 
 void VideoLink::SpeedButtonPauseVideoClick() {
@@ -451,9 +459,13 @@ bool VideoLink::Shows(int64_t target) const {
     const int64_t cur = player_->CurrentPTS();
     if (cur < 0) return false;
     const int64_t picture = std::max<int64_t>(player_->PictureDuration(), 2);
-    if (atEnd_ && target > cur - picture / 2) return true;
+    if (target > cur - picture / 2 && AtLastPicture()) return true;
     return std::llabs(cur - target) <= picture / 2;
 }
+
+// The player reported the end, or knows no picture follows the one shown
+// (with sound queued after it, it reports no end while paused).
+bool VideoLink::AtLastPicture() const { return atEnd_ || player_->LastPictureShown(); }
 
 // Outside its range the video waits on its picture nearest to the play
 // time until the play time reaches it.
@@ -499,9 +511,11 @@ bool VideoLink::BringToPlayTm(long double playTm) {
 // Back by the key step from the play time the press found: from the picture
 // shown when it is that play time's (past the video's end, its last); while
 // forward steps are on their way, from the picture they go to, not from
-// their own time; else from the play time itself (the picture may be where
-// an earlier move left it, and a press while the cursor waits counts from
-// where the wait goes). Never forward.
+// their own time, every step counted (after the video is brought to the
+// play time's picture, from that picture), and never past the last picture;
+// else from the play time itself (the picture may be where an earlier move
+// left it, and a press while the cursor waits counts from where the wait
+// goes). Never forward.
 void VideoLink::VideoStepBack(long double from) {
     if (!st_.VideoSynced || st_.VideoDuration == 0 || PlayerPlaying()) return;
     EndWaitsMovedFrom(from);
@@ -515,8 +529,12 @@ void VideoLink::VideoStepBack(long double from) {
     int64_t base = at;
     if (waiting && stepWaiting_ && stepFrom_ >= 0 && picture > 0)
         base = stepFrom_ + (1 + stepsAhead_) * picture;
+    else if (waiting && stepsAhead_ > 0 && cur >= 0 && picture > 0)
+        // On the pictures' grid: the seek shows the picture nearest to at.
+        base = cur + std::llround(double(at - cur) / double(picture)) * picture + stepsAhead_ * picture;
     else if (!waiting && cur >= 0 && !player_->MovePending() && Shows(at))
         base = cur;
+    if (cur >= 0 && AtLastPicture()) base = std::min(base, cur);
     if (base < first) return;
     int64_t target = std::min(base - st_.VideoKeyStep, time);
     int flags = 0;
@@ -526,12 +544,20 @@ void VideoLink::VideoStepBack(long double from) {
     }
     // The cursor waits at the time the seek goes to, so a press meanwhile
     // counts on from there.
-    s_.comparison.PlayTm = std::max<long double>(static_cast<long double>(target - st_.VideoOfsPts) / 1e6L, 0);
+    const auto timeOf = [this](int64_t pts) {
+        return std::max<long double>(static_cast<long double>(pts - st_.VideoOfsPts) / 1e6L, 0);
+    };
+    s_.comparison.PlayTm = timeOf(target);
     if (SeekPlayer(target, flags, false)) {
         AwaitPicture();
-    } else if (drawCurSec) {
-        drawCurSec();
+        return;
     }
+    // Not taken (a seek of the link's, just asked, is still to be carried
+    // out): the check timer brings the video to the cursor, which stands at
+    // the time of the picture the seek would have shown.
+    if (flags == 0 && cur >= 0 && picture > 0)
+        s_.comparison.PlayTm = timeOf(cur + std::llround(double(target - cur) / double(picture)) * picture);
+    if (drawCurSec) drawCurSec();
 }
 
 // Steps go one at a time: whether the next one is due is told by the
@@ -642,9 +668,22 @@ void VideoLink::FFPlayerState(TPlayState state) {
     // Stopped: the panel shows itself again, not the last picture.
     if (state == TPlayState::psStop && clearPicture) clearPicture();
     if (state == TPlayState::psEnd) {
+        const bool played = !player_->Paused();
         atEnd_ = true;
         player_->Pause();
         if (setPauseGlyph) setPauseGlyph(false);
+        // Played to its end with the clock, the video drove the cursor: its
+        // last picture moves it as every other picture does (it may come
+        // between two ticks), and the clock counts on from there.
+        const int64_t cur = player_->CurrentPTS();
+        if (played && ClockRunning() && st_.VideoSynced && VideoPageShown() && !player_->MovePending() &&
+            cur >= std::max<int64_t>(st_.VideoOfsPts, 0) && cur <= st_.VideoEndPts) {
+            const long double t = static_cast<long double>(cur - st_.VideoOfsPts) / 1e6L;
+            if (t > s_.comparison.PlayTm) {
+                s_.comparison.PlayTm = t;
+                if (drawCurSec) drawCurSec();
+            }
+        }
     }
     Repaint();
 }
@@ -697,8 +736,20 @@ void VideoLink::TimerVideoTimer() {
     // take longer than the wait): the cursor waits for it, looking again
     // shortly (its position event also starts the timer again); a picture
     // that never comes (past the end) is not waited for past a few seconds.
-    if (player_->MovePending() && ++waitsForPicture_ < kPictureLooks) {
-        StartTimerVideo(kPictureLookMs);
+    if (player_->MovePending()) {
+        if (++waitsForPicture_ < kPictureLooks) {
+            StartTimerVideo(kPictureLookMs);
+            return;
+        }
+        // Still on its way at the bound (a long seek on a slow disk): the
+        // cursor stays where the move put it, each press counted, and the
+        // picture is taken as the video's when it comes. The picture shown
+        // now is the one the move left.
+        const int presses = stepsAhead_ + pastSteps_;
+        EndWaits();
+        if (st_.VideoDuration == 0 || (ClockRunning() && !player_->Paused())) return;
+        s_.comparison.PlayTm += presses * FrameStep(s_.graphView.Speed);
+        if (drawCurSec) drawCurSec();
         return;
     }
     waitsForPicture_ = 0;
@@ -739,7 +790,9 @@ void VideoLink::TimerVideoChkTimer() {
     Repaint();
     if (st_.VideoDuration == 0) return;
     const TPlayState st = player_->PlayState();
-    const bool paused = st == TPlayState::psPause || st == TPlayState::psStep;
+    // A player paused when it reported its end stays in its end state.
+    const bool paused = st == TPlayState::psPause || st == TPlayState::psStep ||
+                        (st == TPlayState::psEnd && player_->Paused());
     if (paused) {
         const int64_t cur = player_->CurrentPTS();
         if (cur != st_.VideoShownPts) {
@@ -773,12 +826,13 @@ void VideoLink::TimerVideoChkTimer() {
         return;
     }
     if (!paused) return;
-    // A video that played to its end stays paused until it is moved:
-    // resumed there it would hold the play time at its last picture.
-    // Resumed where it waited (its page hidden, a click or the clock's start
-    // elsewhere) it would take the play time back to that picture: it plays
-    // on from the play time's.
-    if (!atEnd_ && playTm > 0 && playTm < lap.EndSec && BringToPlayTm(playTm)) {
+    // At or past its last picture the video stays paused: resumed there it
+    // would hold the play time at that picture. Anywhere before, also after
+    // it played to its end, resumed where it waited (its page hidden, a
+    // click or the clock's start elsewhere) it would take the play time
+    // back to that picture: it plays on from the play time's.
+    if (AtLastPicture() && Shows(VideoPtsOf(st_, playTm))) return;
+    if (playTm > 0 && playTm < lap.EndSec && BringToPlayTm(playTm)) {
         // The video plays only at x1, also when x2-x8 was chosen while its
         // page was hidden.
         if (forceX1) forceX1();

@@ -83,6 +83,7 @@ public:
     long long VideoOfsPts() const override { return st_.VideoOfsPts; }
     long long VideoEndPts() const override { return st_.VideoEndPts; }
     long long CurrentPts() const override;
+    long long PictureDuration() const override { return player_->PictureDuration(); }
     bool Paused() const override;
     void Seek(long long targetUs, unsigned flags, bool wait) override;
 
@@ -119,6 +120,8 @@ private:
     void Repaint();
     // False when the player did not take the seek: nothing waits for it.
     bool SeekPlayer(int64_t pts, int flags, bool wait);
+    // "To start": the first picture, asked again until the player takes it.
+    void ToStart(int tries);
     // The open's first seek, asked again until the player takes it.
     void FirstSeek(int tries);
     void LookForFirstSeeksPicture(int looks);
@@ -130,6 +133,7 @@ private:
     int64_t PtsFor(long double playTm) const;
     // The picture shown is the one for target, or as near as the video gets.
     bool Shows(int64_t target) const;
+    bool AtLastPicture() const;
     // The video paused on the play time's picture, or outside it on its
     // nearest; the cursor stays.
     void ShowPlayTm(long double playTm);

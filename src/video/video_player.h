@@ -30,6 +30,9 @@ public:
     virtual int64_t CurrentPTS() const = 0;
     // How long one picture shows, in microseconds (0: not known).
     virtual int64_t PictureDuration() const = 0;
+    // The picture shown is the video's last: the file was read to its end
+    // and no picture after it is left to show.
+    virtual bool LastPictureShown() const { return false; }
     virtual TPlayState PlayState() const = 0;
     // Picture corrections the filters read on every picture.
     virtual void SetPictureParams(int bright, int contrast, int hue, int sat) {}
@@ -57,6 +60,7 @@ public:
     bool Seek(int64_t pts, int flags, bool wait) override { return player_.Seek(pts, flags, wait); }
     bool Paused() const override { return player_.Paused(); }
     bool MovePending() const override { return player_.MovePending(); }
+    bool LastPictureShown() const override { return player_.LastPictureShown(); }
     int64_t CurrentPTS() const override { return player_.CurrentPTS(); }
     int64_t PictureDuration() const override { return player_.PictureDuration(); }
     TPlayState PlayState() const override { return player_.PlayState(); }

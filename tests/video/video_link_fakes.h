@@ -67,8 +67,11 @@ public:
     }
     bool Paused() const override { return paused; }
     bool MovePending() const override { return movePending; }
+    bool lastPicture = false;  // the picture shown is the video's last
+    bool LastPictureShown() const override { return lastPicture; }
     int64_t CurrentPTS() const override { return pts; }
-    int64_t PictureDuration() const override { return 33'333; }
+    int64_t pictureDuration = 33'333;
+    int64_t PictureDuration() const override { return pictureDuration; }
     TPlayState PlayState() const override { return state; }
 };
 

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <QElapsedTimer>
 #include "support/pump_until.h"
 #include "video/engine/ff_logger.h"
 #include "video/video_link.h"
@@ -77,6 +79,57 @@ private:
     }
 };
 
+// The steady clock, noting the time the play clock last read.
+class TickClock : public MonotonicClock {
+public:
+    TickClock() { timer_.start(); }
+    qint64 NowNs() const override { return last = timer_.nsecsElapsed(); }
+    mutable qint64 last = 0;
+
+private:
+    QElapsedTimer timer_;
+};
+
+// The link as the play clock sees it, noting what the clock read of the
+// video since read was last cleared: the first answer of each.
+class ClockReads : public VideoService {
+public:
+    explicit ClockReads(VideoService& v) : v_(v) {}
+    struct Read {
+        std::optional<bool> moving, paused;
+        std::optional<long long> pts;
+    };
+    mutable Read read;
+    void Stop(bool wait) override { v_.Stop(wait); }
+    void DetachHandlers() override { v_.DetachHandlers(); }
+    void Pause() override { v_.Pause(); }
+    TPlayState State() const override { return v_.State(); }
+    long long VideoDuration() const override { return v_.VideoDuration(); }
+    bool VideoSynced() const override { return v_.VideoSynced(); }
+    void CalVideoRange() override { v_.CalVideoRange(); }
+    void ResetState() override { v_.ResetState(); }
+    void VideoFollowPlay() override { v_.VideoFollowPlay(); }
+    bool VideoInRange() const override { return v_.VideoInRange(); }
+    void VideoStepFwd(long double from) override { v_.VideoStepFwd(from); }
+    void VideoStepBack(long double from) override { v_.VideoStepBack(from); }
+    void VideoSeekToPlayTime() override { v_.VideoSeekToPlayTime(); }
+    bool VideoMoving() const override { return Note(read.moving, v_.VideoMoving()); }
+    long long VideoOfsPts() const override { return v_.VideoOfsPts(); }
+    long long VideoEndPts() const override { return v_.VideoEndPts(); }
+    long long CurrentPts() const override { return Note(read.pts, v_.CurrentPts()); }
+    long long PictureDuration() const override { return v_.PictureDuration(); }
+    bool Paused() const override { return Note(read.paused, v_.Paused()); }
+    void Seek(long long target, unsigned flags, bool wait) override { v_.Seek(target, flags, wait); }
+
+private:
+    template <class T>
+    static T Note(std::optional<T>& slot, T v) {
+        if (!slot) slot = v;
+        return v;
+    }
+    VideoService& v_;
+};
+
 // The real player under the link and the play clock; the player's pictures
 // go to sink.
 struct PlayerRig {
@@ -86,7 +139,9 @@ struct PlayerRig {
     GraphRefresh graphs{&panes};
     FakePrompts prompts;
     VideoLink link;
-    PlayClock play{s, graphs, link, prompts};
+    ClockReads reads{link};
+    TickClock clock;
+    PlayClock play{s, graphs, reads, prompts, &clock};
     LoggedPlayer& player;
 
     PlayerRig(const QString& dir, video::TPictureSink sink, double lapSeconds = 3)
@@ -172,9 +227,10 @@ TEST(VideoLinkPlayer, CursorFollowsThePlayingVideoToItsEnd) {
     // figure; here the order and the end.
     for (size_t i = 1; i < driven.size(); ++i) EXPECT_GE(driven[i].playTm, driven[i - 1].playTm) << i;
     EXPECT_GE(driven.back().playTm, 1.0L);
-    // The video ended on its last picture; the clock then ran on to the lap's end.
+    // The video ended on its last picture, the cursor driven no further than
+    // that picture's end; the clock then ran on to the lap's end.
     EXPECT_EQ(endPts, 1'960'000);
-    EXPECT_LE(driven.back().playTm, 1.96L);
+    EXPECT_LE(driven.back().playTm, 2.0L);
     EXPECT_EQ(s.comparison.PlayTm, s.loadedLaps.LapDt[0].Elm.back().Sec);
 }
 
@@ -267,12 +323,11 @@ TEST(VideoLinkPlayer, ButtonsAndCursorShowThePictureAtTheirTime) {
         expectShown("previous key frame", from, barFrame + 1 - 10);
 
         from = shown.Count();
-        link.SpeedButtonVideoToStaClick();  // the first picture, then 66 ms of play
+        link.SpeedButtonVideoToStaClick();  // the first picture, and it stays
         ASSERT_TRUE(PumpUntil([&] { return shown.Count() > from && link.Paused(); }));
         PumpUntil([] { return false; }, 200);
         const auto fromStart = shown.Since(from);
-        ASSERT_FALSE(fromStart.empty());
-        EXPECT_EQ(fromStart.front(), 0) << "to start: shown " << ::testing::PrintToString(fromStart);
+        EXPECT_EQ(fromStart, std::vector<int>{0}) << "to start: shown " << ::testing::PrintToString(fromStart);
 
         // Synced at this picture, play time 0.
         const int at = shown.Since(0).back();
@@ -1574,6 +1629,246 @@ TEST(VideoLinkPlayer, BPastTheLastPictureCountsFromItWhicheverWayTheCursorCame) 
         EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(r.ShownTime(), 0, last));
         EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(last / 30.0L - 0.33L, 0, last)) << "B from the last picture";
         EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9);
+        link.Stop(true);
+    }
+}
+
+// Synced clips of every picture rate, with and without sound, tied at the
+// lap's start or 1 s into a 7 s lap, played with the clock from 2 s after
+// their first picture to the lap's end; then left, the clock started again
+// on another page (after a click there, or from the lap's end), and the
+// page shown again while the play time lies inside the clip. Judged by what
+// the clock read and decided on each tick, and what the link asked:
+// - while the video drives, the cursor stands still only once it has
+//   reached the end of the picture shown (the next one is late), also while
+//   the sound plays on after the last picture; the last picture moves the
+//   cursor as every other does; the play time never goes back;
+// - shown again, the video that played to its end is brought to the play
+//   time's picture in the first check round and drives the clock again.
+TEST(VideoLinkPlayer, AClipPlayedToItsEndLeavesTheClockItsTimeAndFollowsThePlayTimeAgain) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr double seconds = 4;
+    const struct {
+        int fps;
+        int soundRate;
+        long double firstAt;  // the play time of the first picture
+        bool clickAway;       // else play again from the lap's end
+    } cases[] = {
+        {2, 0, 0, true}, {2, 22050, 1, false}, {5, 48000, 0, false},
+        {5, 0, 1, true}, {30, 0, 1, false},    {60, 48000, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps, " +
+                     (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
+                     ", first picture at " + std::to_string(double(c.firstAt)) + " s" +
+                     (c.clickAway ? ", a click away" : ", play again from the lap's end"));
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), 7);
+        Session& s = r.s();
+        VideoLink& link = r.link();
+        PlayClock& play = r.rig.play;
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
+        PaneWidget pane("pane", false);
+        pane.SetHost({&s, &r.rig.graphs, &link});
+        const int last = int(seconds * c.fps) - 1;
+        const long double picture = 1.0L / c.fps;
+        const long double ofs = link.VideoOfsPts() / 1e6L;
+        const auto frameOf = [&](long long pts) { return int(std::llround(double((pts / 1e6L - ofs - c.firstAt) * c.fps))); };
+
+        // What each tick read of the video and decided.
+        struct Seen {
+            long double playTm;
+            qint64 now;
+            bool driven;  // the video's picture drove the play time
+            long long pts;
+        };
+        std::vector<Seen> ticks;
+        QObject::connect(play.Timer1, &QTimer::timeout, [&] {
+            const ClockReads::Read& k = r.rig.reads.read;
+            const bool driven = s.graphView.Page == InnerPage::Video && k.paused && !*k.paused && k.moving &&
+                                !*k.moving && k.pts && *k.pts >= link.VideoOfsPts() && *k.pts <= link.VideoEndPts();
+            ticks.push_back({s.comparison.PlayTm, r.rig.clock.last, driven, k.pts.value_or(-1)});
+            r.rig.reads.read = {};
+        });
+        pane.MoveCursorTo(c.firstAt + 2.001L, PlayEntry::Other);
+        ASSERT_TRUE(r.Settled());
+        r.rig.reads.read = {};
+        play.SpeedButtonPlayClick();
+        ASSERT_TRUE(PumpUntil([&] { return !s.graphView.Playing; }, 30000));
+        int driven = 0, atLast = 0;
+        for (size_t i = 1; i < ticks.size(); ++i) {
+            const Seen& a = ticks[i - 1];
+            const Seen& b = ticks[i];
+            const std::string where = "tick " + std::to_string(i) + " at " + std::to_string(double(b.playTm));
+            EXPECT_GE(b.playTm, a.playTm) << where << ": the play time went back";
+            if (b.driven) ++driven;
+            if (a.driven && b.driven) {
+                const long double shown = (b.pts / 1e6L - ofs);
+                const long double ran = std::min(a.playTm + (b.now - a.now) / 1e9L, shown + picture);
+                EXPECT_GE(b.playTm, ran - 1e-6L) << where << ": the cursor stood still on picture " << frameOf(b.pts);
+            }
+            if (b.pts >= 0 && frameOf(b.pts) == last) {
+                ++atLast;
+                EXPECT_GE(b.playTm, c.firstAt + last * picture - 1e-6L) << where << ": behind the last picture";
+            }
+        }
+        EXPECT_GE(driven, 3) << "ticks the video drove";
+        EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
+        std::cout << "[          ] " << c.fps << " fps: " << driven << " ticks driven, " << atLast
+                  << " at the last picture\n";
+
+        // Away, the clock started again there, and back inside the clip.
+        s.graphView.Page = InnerPage::Course;
+        if (c.clickAway) pane.MoveCursorTo(c.firstAt + 0.5L, PlayEntry::Other);
+        play.SpeedButtonPlayClick();
+        ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.firstAt + 1.0L; }));
+        const size_t asked = r.rig.player.calls.size();
+        const size_t back = ticks.size();
+        size_t firstRound = 0;
+        const QMetaObject::Connection round = QObject::connect(link.TimerVideoChk, &QTimer::timeout, [&] {
+            if (firstRound == 0) firstRound = r.rig.player.calls.size();
+        });
+        s.graphView.Page = InnerPage::Video;
+        const auto drivenSince = [&] {
+            return std::count_if(ticks.begin() + long(back), ticks.end(), [](const Seen& k) { return k.driven; });
+        };
+        ASSERT_TRUE(PumpUntil([&] { return drivenSince() >= 3 || !s.graphView.Playing; }, 30000));
+        QObject::disconnect(round);
+        if (s.graphView.Playing) play.SpeedButtonPlayClick();
+        link.Stop(true);
+        EXPECT_GE(drivenSince(), 3) << "the video never drove the clock again";
+        for (size_t i = back + 1; i < ticks.size(); ++i)
+            EXPECT_GE(ticks[i].playTm, ticks[i - 1].playTm) << "tick " << i << ": the play time went back";
+        const auto& calls = r.rig.player.calls;
+        const auto seek = std::find_if(calls.begin() + long(asked), calls.end(),
+                                       [](const LoggedPlayer::Call& k) { return k.what == "Seek"; });
+        ASSERT_NE(seek, calls.end()) << "the video was not brought to the play time";
+        EXPECT_EQ(seek->pts, VideoPtsOf(link.state(), seek->playTm)) << "at play time " << double(seek->playTm);
+        EXPECT_EQ(seek->flags, video::sfAny);
+        EXPECT_LT(size_t(seek - calls.begin()), firstRound) << "asked for after the first check round";
+        EXPECT_NE(std::find_if(seek, calls.end(), [](const LoggedPlayer::Call& k) { return k.what == "Resume"; }),
+                  calls.end())
+            << "not played from there";
+    }
+}
+
+// B pressed right after F ends where the same B ends once F has settled:
+// F at the last picture of a clip with sound (its step finds no picture),
+// and F that first brings the video to the play time (the cursor was
+// moved on another page). B counts from the picture F goes to, never past
+// the last one.
+TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    constexpr double seconds = 3;
+    const struct {
+        const char* what;
+        int fps;
+        int soundRate;
+        bool atLast;  // else F brings the video to the play time first
+    } cases[] = {
+        {"F at the last picture", 30, 48000, true},
+        {"F at the last picture", 60, 22050, true},
+        {"F bringing the video to the play time", 30, 0, false},
+        {"F bringing the video to the play time", 5, 48000, false},
+    };
+    for (const auto& c : cases) {
+        const int last = int(seconds * c.fps) - 1;
+        int ended[2] = {-1, -1};
+        long double cursor[2] = {-1, -1};
+        for (bool atOnce : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.fps) + " fps" +
+                         (atOnce ? ", B at once" : ", B once F settled"));
+            QTemporaryDir dir;
+            const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
+            ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+            SyncedRig r(dir.path(), 5);
+            Session& s = r.s();
+            VideoLink& link = r.link();
+            ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+            ASSERT_TRUE(r.SyncFirstPictureAt(0));
+            PaneWidget pane("pane", false);
+            pane.SetHost({&s, &r.rig.graphs, &link});
+            int from;  // the picture F goes from
+            if (c.atLast) {
+                pane.MoveCursorTo(last / double(c.fps) + 0.002, PlayEntry::Other);
+                ASSERT_TRUE(r.Settled());
+                from = last;
+            } else {
+                pane.MoveCursorTo(1.005L, PlayEntry::Other);
+                ASSERT_TRUE(r.Settled());
+                s.graphView.Page = InnerPage::Course;
+                pane.MoveCursorTo(2.005L, PlayEntry::Other);
+                s.graphView.Page = InnerPage::Video;
+                from = LinkClipFrameAt(2.005L, 0, last, c.fps);
+            }
+            ASSERT_EQ(r.shown.Last(), c.atLast ? last : LinkClipFrameAt(1.005L, 0, last, c.fps));
+            r.rig.play.SpeedButtonFWDClick();
+            if (!atOnce) {
+                ASSERT_TRUE(r.Settled());
+            }
+            r.rig.play.SpeedButtonBWDClick();
+            // Pressed at once after a seek, B's own seek may wait for the
+            // check timer: the player takes one seek at a time.
+            ASSERT_TRUE(r.Settled());
+            ASSERT_TRUE(r.Looked());
+            ASSERT_TRUE(r.Looked());
+            const int to = std::min(from + 1, last);
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(to / double(c.fps) - 0.33L, 0, last, c.fps));
+            // At the picture's time (to its microsecond when the cursor
+            // waited for the picture, else on the pictures' grid).
+            EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-4);
+            ended[atOnce] = r.shown.Last();
+            cursor[atOnce] = s.comparison.PlayTm;
+            link.Stop(true);
+        }
+        EXPECT_EQ(ended[true], ended[false]) << c.what << ", " << c.fps << " fps";
+        EXPECT_NEAR(double(cursor[true]), double(cursor[false]), 1e-4) << c.what << ", " << c.fps << " fps";
+    }
+}
+
+// "To start" in free mode, after a click on the bar (or at once after it,
+// while the bar's seek is still to be carried out): the first picture is
+// shown and stays, at every picture rate, so a tie made there is right.
+TEST(VideoLinkPlayer, ToStartShowsTheFirstPictureAtEveryRate) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    const struct {
+        int fps;
+        int soundRate;
+        bool atOnce;
+    } cases[] = {{2, 0, false},  {5, 48000, false}, {30, 0, false},
+                 {30, 44100, true}, {60, 0, false}, {60, 22050, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps, " +
+                     (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
+                     (c.atOnce ? ", at once after the bar" : ""));
+        QTemporaryDir dir;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", 4, c.soundRate, c.fps);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        SyncedRig r(dir.path(), 5);
+        VideoLink& link = r.link();
+        ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+        size_t from = r.shown.Count();
+        link.PaintBoxVideoBarMouseDown(true, 4 + 250, 408);
+        if (!c.atOnce) {
+            ASSERT_TRUE(r.Settled());
+            ASSERT_GT(r.shown.Last(), 0);
+            from = r.shown.Count();
+        }
+        link.SpeedButtonVideoToStaClick();
+        ASSERT_TRUE(PumpUntil([&] { return r.shown.Count() > from && link.Paused(); }));
+        ASSERT_TRUE(r.Looked());
+        ASSERT_TRUE(r.Looked());
+        EXPECT_EQ(r.shown.Last(), 0) << "shown " << ::testing::PrintToString(r.shown.Since(from));
+        if (!c.atOnce) {
+            EXPECT_EQ(r.shown.Since(from), std::vector<int>{0});
+        }
+        EXPECT_TRUE(link.Paused());
         link.Stop(true);
     }
 }

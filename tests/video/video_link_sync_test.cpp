@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include "common/datetime.h"
 #include <QImage>
@@ -50,8 +52,9 @@ struct VideoLinkSync : ::testing::Test {
     }
     double LapStart() const { return s.loadedLaps.LapDt[0].Elm[0].DtTm; }
     // A video open, its own first seek and key-step measure done (the step
-    // measured at 1 s), paused at pts and synchronised at play time t.
-    void OpenAndSync(long double t, int64_t pts) {
+    // measured at 1 s, or 330 ms when the first seek's picture is early),
+    // paused at pts and synchronised at play time t.
+    void OpenAndSync(long double t, int64_t pts, int64_t firstSeeksPicture = 900'000) {
         const QString video = dir.filePath("v.mp4");
         QFile f(video);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -62,9 +65,9 @@ struct VideoLinkSync : ::testing::Test {
         ASSERT_EQ(link.VideoDuration(), player->duration);
         player->Picture(0);  // the first picture: the first seek follows
         ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
-        player->Picture(900'000);  // its picture
+        player->Picture(firstSeeksPicture);  // its picture
         ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
-        ASSERT_EQ(link.state().VideoKeyStep, 1'000'000);
+        ASSERT_EQ(link.state().VideoKeyStep, firstSeeksPicture < 230'000 ? 330'000 : 1'000'000);
         player->Picture(pts);
         s.comparison.PlayTm = t;
         link.SpeedButtonSetStaClick();
@@ -723,4 +726,229 @@ TEST_F(VideoLinkSync, ALateReportOfTheLastPictureStepsNoFurther) {
     link.TimerVideoTimer();
     EXPECT_FALSE(link.state().VideoSeekPending);
     EXPECT_NEAR(double(s.comparison.PlayTm), 179 / 30.0 + 0.2, 1e-6);
+}
+
+// A move whose picture comes later than the wait's bound (a long-GOP file
+// on a slow disk or share): the wait ends with the cursor where the move
+// put it, every press counted, and the picture is taken when it comes: a
+// seek's is the video's picture of that play time, a step's is brought on
+// to the play time.
+TEST_F(VideoLinkSync, APictureLaterThanTheWaitsBoundLeavesTheCursorWhereTheMovePutIt) {
+    const struct {
+        const char* what;
+        std::function<void()> move;
+        long double cursor;  // where the move put it
+        int64_t picture;     // the picture that comes at last
+        QStringList then;    // what the check timer asks once it has come
+    } cases[] = {
+        {"a click", [&] { s.comparison.PlayTm = 12; link.VideoSeekToPlayTime(); }, 12, 32'000'000, {}},
+        {"B", [&] { play.SpeedButtonBWDClick(); }, 9, 29'000'000, {}},
+        {"F twice",
+         [&] {
+             play.SpeedButtonFWDClick();
+             player->movePending = true;
+             play.SpeedButtonFWDClick();
+         },
+         10.2L, 30'033'333, {"Seek 30200000 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->movePending = false;
+        Show(60);
+        link.ClrVideoSync();
+        OpenAndSync(10, 30'000'000);  // ofs 20 s, key step 1 s
+        c.move();
+        player->movePending = true;
+        for (int look = 0; look < 200 && link.state().VideoSeekPending; ++look) link.TimerVideoTimer();
+        ASSERT_FALSE(link.state().VideoSeekPending) << "the wait never ended";
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(c.cursor), 1e-9) << "at the wait's bound";
+        player->movePending = false;
+        player->Picture(c.picture);
+        player->calls.clear();
+        link.TimerVideoChkTimer();
+        EXPECT_EQ(player->calls, c.then);
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(c.cursor), 1e-9) << "once the picture came";
+    }
+}
+
+// A clip played with the clock from 8 s to the end of a 12 s lap, its last
+// picture at 10.5 s (2 a second) or 10.8 s (5 a second, its sound on to
+// 11 s): between pictures the cursor runs on with the clock up to the next
+// picture's time, the last picture moves the cursor as every other does,
+// and after the video's end the clock counts on from there. So the 4 s
+// left of the lap take 4 s at x1, within a tick or two of the clock.
+TEST_F(VideoLinkSync, AClipPlayedToItsEndLeavesTheLapItsOwnTime) {
+    const struct {
+        const char* what;
+        int fps;
+        bool sound;  // the end is reported when the sound ends, at 11 s
+    } cases[] = {{"2 fps without sound", 2, false}, {"5 fps with sound", 5, true}, {"30 fps with sound", 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(12);
+        link.ClrVideoSync();
+        player->duration = 11'000'000;
+        player->pictureDuration = 1'000'000 / c.fps;
+        OpenAndSync(0, 0);  // ofs 0, the stop point at the video's end
+        const int last = 11 * c.fps - 1;
+        const auto pictureAt = [&](int n) { return int64_t(n) * 1'000'000 / c.fps; };
+        player->pts = 8'000'000;
+        s.comparison.PlayTm = 8;
+        play.SpeedButtonPlayClick();
+        ASSERT_FALSE(player->paused);
+        const qint64 start = clock.now;
+        bool ended = false;
+        std::vector<long double> ticks;
+        while (s.graphView.Playing && ticks.size() < 200) {
+            clock.Advance(0.066);
+            const double wall = (clock.now - start) / 1e9;
+            // The picture due by now is shown, while the video plays.
+            const int n = std::min(last, int(std::floor((8 + wall) * c.fps + 1e-9)));
+            if (!player->paused && player->pts != pictureAt(n)) player->Picture(pictureAt(n));
+            if (!ended && (c.sound ? 8 + wall >= 11 : n == last)) {
+                ended = true;
+                player->state = TPlayState::psEnd;
+                link.FFPlayerState(TPlayState::psEnd);
+            }
+            play.Timer1Timer();
+            ticks.push_back(s.comparison.PlayTm);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(s.graphView.Playing);
+        EXPECT_NEAR((clock.now - start) / 1e9, 4.0, 0.14) << "the lap's last 4 s";
+        for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i], ticks[i - 1]) << "tick " << i;
+    }
+}
+
+// A synced video (4 s, its first picture 1 s into a 7 s lap) that played
+// to its own end, its page shown again while the clock runs and the play
+// time lies before its last picture: the first check round brings it to
+// the play time's picture and plays it from there, also when the player
+// stays in its end state. At or past its last picture it stays.
+TEST_F(VideoLinkSync, AVideoThatPlayedToItsEndIsBroughtToThePlayTimeWhenItsPageIsShown) {
+    enum Away { ClickThenPlay, PlayAtTheEnd };
+    const struct {
+        const char* what;
+        Away away;
+        long double backAt;   // the play time when the page is shown again
+        bool stayInEndState;  // the player stays in its end state
+        bool brought;
+    } cases[] = {
+        {"a click away, then play", ClickThenPlay, 1.5L, false, true},
+        {"play again at the lap's end", PlayAtTheEnd, 2.59L, false, true},
+        {"the player in its end state", PlayAtTheEnd, 2.59L, true, true},
+        {"the play time at the last picture", ClickThenPlay, 4.98L, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play.Stop();
+        Show(7);
+        link.ClrVideoSync();
+        player->duration = 4'000'000;
+        OpenAndSync(1, 0);  // ofs -1 s
+        s.comparison.PlayTm = 2.5L;
+        play.SpeedButtonPlayClick();
+        ASSERT_FALSE(player->paused);
+        player->Picture(3'966'667);  // its last picture, and the end
+        player->state = TPlayState::psEnd;
+        link.FFPlayerState(TPlayState::psEnd);
+        ASSERT_TRUE(player->paused);
+        s.comparison.PlayTm = 6.95L;
+        clock.Advance(0.1);
+        play.Timer1Timer();
+        ASSERT_FALSE(s.graphView.Playing) << "the clock at the lap's end";
+        s.graphView.Page = InnerPage::Course;
+        if (c.away == ClickThenPlay) s.comparison.PlayTm = c.backAt;
+        play.SpeedButtonPlayClick();
+        if (c.away == PlayAtTheEnd) {
+            clock.Advance(double(c.backAt));
+            play.Timer1Timer();
+        }
+        ASSERT_NEAR(double(s.comparison.PlayTm), double(c.backAt), 1e-9);
+        if (c.stayInEndState) player->state = TPlayState::psEnd;
+        s.graphView.Page = InnerPage::Video;
+        player->calls.clear();
+        link.TimerVideoChkTimer();
+        const QStringList want = {QString("Seek %1 4").arg(VideoPtsOf(link.state(), c.backAt)), "Resume"};
+        EXPECT_EQ(player->calls, c.brought ? want : QStringList{});
+    }
+}
+
+// The waits a reload ends: a click whose picture is still to come, then a
+// reload at once. The cursor stays at the click, and once the reopened
+// video's own moves are done it is brought there.
+TEST_F(VideoLinkSync, AReloadRightAfterAClickKeepsTheClicksPlayTime) {
+    Show(60);
+    OpenAndSync(10, 30'000'000);  // ofs 20 s
+    s.comparison.PlayTm = 12;
+    link.VideoSeekToPlayTime();
+    link.SpeedButtonVideoReloadClick();
+    player->Picture(0);
+    ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
+    player->Picture(300'000);
+    ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
+    EXPECT_EQ(s.comparison.PlayTm, 12);
+    player->calls.clear();
+    link.TimerVideoChkTimer();
+    EXPECT_EQ(player->calls, QStringList{"Seek 32000000 4"});
+    EXPECT_EQ(s.comparison.PlayTm, 12);
+}
+
+// n presses of F at once from 10 s, then B (key step 330 ms): B counts
+// back from the picture all n steps go to, and never moves the cursor
+// forward from the play time the press found.
+TEST_F(VideoLinkSync, BAfterQuickPressesOfFCountsEveryStepOnItsWay) {
+    const struct {
+        int presses;
+        int64_t target;  // B's seek; -1: the press's own play time
+    } cases[] = {{1, 30'033'333 - 330'000}, {3, 30'099'999 - 330'000}, {15, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presses) + " presses of F");
+        player->movePending = false;
+        Show(60);
+        link.ClrVideoSync();
+        OpenAndSync(10, 30'000'000, 66'000);  // ofs 20 s, key step 330 ms
+        for (int i = 0; i < c.presses; ++i) {
+            play.SpeedButtonFWDClick();
+            player->movePending = true;  // the pictures are still to come
+        }
+        const long double from = s.comparison.PlayTm;
+        player->calls.clear();
+        play.SpeedButtonBWDClick();
+        const int64_t target = c.target >= 0 ? c.target : VideoPtsOf(link.state(), from);
+        EXPECT_EQ(player->calls, QStringList{QString("Seek %1 0").arg(target)});
+        EXPECT_LE(s.comparison.PlayTm, from) << "B moved the cursor forward";
+    }
+}
+
+// The open's first seek whose picture comes 250 ms later: the key step is
+// still measured from it.
+TEST_F(VideoLinkSync, AFirstSeeksPictureThatComesLateStillMeasuresTheKeyStep) {
+    Show(60);
+    prompts.openResults.push_back({dir.filePath("x.mp4")});
+    link.SpeedButtonOpenVideoClick();
+    player->Picture(0);
+    ASSERT_TRUE(PumpUntil([&] { return player->calls.contains("Seek 66000 0"); }));
+    player->movePending = true;
+    QElapsedTimer late;
+    late.start();
+    PumpUntil([&] { return late.elapsed() >= 250; });
+    ASSERT_TRUE(link.Opening());
+    player->movePending = false;
+    player->Picture(300'000);
+    ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); }));
+    EXPECT_EQ(link.state().VideoKeyStep, 400'000);
+}
+
+// The clock started on the video page with x4 chosen: the video plays at
+// x1 only, and the clock with it.
+TEST_F(VideoLinkSync, TheClockStartedOnTheVideoPageAtX4PlaysAtX1) {
+    link.forceX1 = [this] { s.graphView.Speed = SpeedFactor::X1; };
+    Show(60);
+    OpenAndSync(10, 30'000'000);
+    s.graphView.Speed = SpeedFactor::X4;
+    s.comparison.PlayTm = 5;
+    play.SpeedButtonPlayClick();
+    ASSERT_FALSE(player->paused);
+    EXPECT_EQ(s.graphView.Speed, SpeedFactor::X1);
 }

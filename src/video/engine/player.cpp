@@ -309,6 +309,16 @@ bool TFFPlayer::MovePending() const {
     return vs_->seekReq || vs_->showPending || vs_->steps > 0;
 }
 
+bool TFFPlayer::LastPictureShown() const {
+    if (!vs_ || vs_->videoStream < 0) return false;
+    std::lock_guard<std::mutex> lock(vs_->stateMutex);
+    if (vs_->seekReq || vs_->showPending || !(vs_->eof || vs_->readError) || !vs_->videoDrained ||
+        vs_->videoq.Count() != 0)
+        return false;
+    std::lock_guard<std::mutex> plock(vs_->pictMutex);
+    return vs_->pictq.empty();
+}
+
 bool TFFPlayer::Paused() const {
     if (!vs_) return true;
     std::lock_guard<std::mutex> lock(vs_->stateMutex);

@@ -86,6 +86,9 @@ public:
     bool Paused() const;
     // A seek or step asked for whose picture is not shown yet.
     bool MovePending() const;
+    // The picture shown is the last: the file was read to its end, every
+    // picture decoded, and none is left to show (no move on its way).
+    bool LastPictureShown() const;
 
     int64_t CurrentPTS() const { return currentPTS_.load(); }
     // How long one picture shows (microseconds), from the video's frame
