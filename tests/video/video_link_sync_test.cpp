@@ -774,15 +774,20 @@ TEST_F(VideoLinkSync, APictureLaterThanTheWaitsBoundLeavesTheCursorWhereTheMoveP
 // A clip played with the clock from 8 s to the end of a 12 s lap, its last
 // picture at 10.5 s (2 a second) or 10.8 s (5 a second, its sound on to
 // 11 s): between pictures the cursor runs on with the clock up to the next
-// picture's time, the last picture moves the cursor as every other does,
-// and after the video's end the clock counts on from there. So the 4 s
-// left of the lap take 4 s at x1, within a tick or two of the clock.
+// picture's time, the last picture moves the cursor as every other does
+// (also when it comes with the end between two ticks, after a late
+// picture), and after the video's end the clock counts on from there. So
+// the 4 s left of the lap take 4 s at x1, within a tick or two.
 TEST_F(VideoLinkSync, AClipPlayedToItsEndLeavesTheLapItsOwnTime) {
     const struct {
         const char* what;
         int fps;
-        bool sound;  // the end is reported when the sound ends, at 11 s
-    } cases[] = {{"2 fps without sound", 2, false}, {"5 fps with sound", 5, true}, {"30 fps with sound", 30, true}};
+        bool sound;         // the end is reported when the sound ends, at 11 s
+        bool lateBeforeLast;  // the picture before the last comes 0.2 s late
+    } cases[] = {{"2 fps without sound", 2, false, false},
+                 {"2 fps without sound, the picture before the last late", 2, false, true},
+                 {"5 fps with sound", 5, true, false},
+                 {"30 fps with sound", 30, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Show(12);
@@ -803,7 +808,8 @@ TEST_F(VideoLinkSync, AClipPlayedToItsEndLeavesTheLapItsOwnTime) {
             clock.Advance(0.066);
             const double wall = (clock.now - start) / 1e9;
             // The picture due by now is shown, while the video plays.
-            const int n = std::min(last, int(std::floor((8 + wall) * c.fps + 1e-9)));
+            int n = std::min(last, int(std::floor((8 + wall) * c.fps + 1e-9)));
+            if (c.lateBeforeLast && n == last - 1 && 8 + wall < pictureAt(n) / 1e6 + 0.2) --n;
             if (!player->paused && player->pts != pictureAt(n)) player->Picture(pictureAt(n));
             if (!ended && (c.sound ? 8 + wall >= 11 : n == last)) {
                 ended = true;
@@ -812,6 +818,9 @@ TEST_F(VideoLinkSync, AClipPlayedToItsEndLeavesTheLapItsOwnTime) {
             }
             play.Timer1Timer();
             ticks.push_back(s.comparison.PlayTm);
+            if (player->pts == pictureAt(last)) {
+                EXPECT_GE(s.comparison.PlayTm, pictureAt(last) / 1e6L) << "behind the last picture at " << wall << " s";
+            }
         }
         ASSERT_TRUE(ended);
         EXPECT_FALSE(s.graphView.Playing);
