@@ -1769,20 +1769,22 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
         const char* what;
         int fps;
         int soundRate;
-        bool atLast;  // else F brings the video to the play time first
+        long double firstAt;  // the play time of the first picture
+        bool atLast;          // else F brings the video to the play time first
     } cases[] = {
-        {"F at the last picture", 30, 48000, true},
-        {"F at the last picture", 60, 22050, true},
-        {"F bringing the video to the play time", 30, 0, false},
-        {"F bringing the video to the play time", 5, 48000, false},
+        {"F at the last picture", 30, 48000, 0, true},
+        {"F at the last picture", 60, 22050, 1, true},
+        {"F bringing the video to the play time", 30, 0, 1, false},
+        {"F bringing the video to the play time", 5, 48000, 0, false},
     };
     for (const auto& c : cases) {
         const int last = int(seconds * c.fps) - 1;
+        const auto frameAt = [&](long double t) { return LinkClipFrameAt(t, c.firstAt, last, c.fps); };
         int ended[2] = {-1, -1};
         long double cursor[2] = {-1, -1};
         for (bool atOnce : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.fps) + " fps" +
-                         (atOnce ? ", B at once" : ", B once F settled"));
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.fps) + " fps, first picture at " +
+                         std::to_string(double(c.firstAt)) + " s" + (atOnce ? ", B at once" : ", B once F settled"));
             QTemporaryDir dir;
             const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
             ASSERT_TRUE(err.isEmpty()) << err.toStdString();
@@ -1790,23 +1792,23 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
             Session& s = r.s();
             VideoLink& link = r.link();
             ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
-            ASSERT_TRUE(r.SyncFirstPictureAt(0));
+            ASSERT_TRUE(r.SyncFirstPictureAt(c.firstAt));
             PaneWidget pane("pane", false);
             pane.SetHost({&s, &r.rig.graphs, &link});
             int from;  // the picture F goes from
             if (c.atLast) {
-                pane.MoveCursorTo(last / double(c.fps) + 0.002, PlayEntry::Other);
+                pane.MoveCursorTo(c.firstAt + last / (long double)c.fps + 0.002L, PlayEntry::Other);
                 ASSERT_TRUE(r.Settled());
                 from = last;
             } else {
-                pane.MoveCursorTo(1.005L, PlayEntry::Other);
+                pane.MoveCursorTo(c.firstAt + 1.005L, PlayEntry::Other);
                 ASSERT_TRUE(r.Settled());
                 s.graphView.Page = InnerPage::Course;
-                pane.MoveCursorTo(2.005L, PlayEntry::Other);
+                pane.MoveCursorTo(c.firstAt + 2.005L, PlayEntry::Other);
                 s.graphView.Page = InnerPage::Video;
-                from = LinkClipFrameAt(2.005L, 0, last, c.fps);
+                from = frameAt(c.firstAt + 2.005L);
             }
-            ASSERT_EQ(r.shown.Last(), c.atLast ? last : LinkClipFrameAt(1.005L, 0, last, c.fps));
+            ASSERT_EQ(r.shown.Last(), c.atLast ? last : frameAt(c.firstAt + 1.005L));
             r.rig.play.SpeedButtonFWDClick();
             if (!atOnce) {
                 ASSERT_TRUE(r.Settled());
@@ -1818,7 +1820,7 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
             ASSERT_TRUE(r.Looked());
             ASSERT_TRUE(r.Looked());
             const int to = std::min(from + 1, last);
-            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(to / double(c.fps) - 0.33L, 0, last, c.fps));
+            EXPECT_EQ(r.shown.Last(), frameAt(c.firstAt + to / (long double)c.fps - 0.33L));
             // At the picture's time (to its microsecond when the cursor
             // waited for the picture, else on the pictures' grid).
             EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-4);
