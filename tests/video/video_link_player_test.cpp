@@ -471,6 +471,12 @@ QString MakeLinkClip(const QString& dir, const QString& file, double seconds, in
     return RunFfmpeg(dir, args);
 }
 
+// A clip of MakeLinkClip's, in a trace.
+std::string LinkClipText(int fps, int soundRate) {
+    return std::to_string(fps) + " fps, " +
+           (soundRate ? "sound at " + std::to_string(soundRate) + " Hz" : std::string("no sound"));
+}
+
 // The real player under the link and the play clock, its pictures logged,
 // opened on a clip and, once the open's own seek and the key step settled,
 // synced with the first picture at play time firstAt.
@@ -1422,9 +1428,8 @@ TEST(VideoLinkPlayer, EveryPictureRateFollowsThePlayTime) {
         {10, 44100, 2}, {30, 48000, 0}, {30, 0, 2}, {60, 0, 0}, {60, 48000, 2},
     };
     for (const auto& c : cases) {
-        const std::string what = std::to_string(c.fps) + " fps, " +
-                                 (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
-                                 ", first picture at " + std::to_string(double(c.firstAt)) + " s";
+        const std::string what =
+            LinkClipText(c.fps, c.soundRate) + ", first picture at " + std::to_string(double(c.firstAt)) + " s";
         SCOPED_TRACE(what);
         QTemporaryDir dir;
         const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
@@ -1659,10 +1664,8 @@ TEST(VideoLinkPlayer, AClipPlayedToItsEndLeavesTheClockItsTimeAndFollowsThePlayT
         {5, 0, 1, true}, {30, 0, 1, false},    {60, 48000, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fps) + " fps, " +
-                     (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
-                     ", first picture at " + std::to_string(double(c.firstAt)) + " s" +
-                     (c.clickAway ? ", a click away" : ", play again from the lap's end"));
+        SCOPED_TRACE(LinkClipText(c.fps, c.soundRate) + ", first picture at " + std::to_string(double(c.firstAt)) +
+                     " s" + (c.clickAway ? ", a click away" : ", play again from the lap's end"));
         QTemporaryDir dir;
         const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
@@ -1783,7 +1786,7 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
         int ended[2] = {-1, -1};
         long double cursor[2] = {-1, -1};
         for (bool atOnce : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.fps) + " fps, first picture at " +
+            SCOPED_TRACE(std::string(c.what) + ", " + LinkClipText(c.fps, c.soundRate) + ", first picture at " +
                          std::to_string(double(c.firstAt)) + " s" + (atOnce ? ", B at once" : ", B once F settled"));
             QTemporaryDir dir;
             const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
@@ -1846,9 +1849,7 @@ TEST(VideoLinkPlayer, ToStartShowsTheFirstPictureAtEveryRate) {
     } cases[] = {{2, 0, false},  {5, 48000, false}, {30, 0, false},
                  {30, 44100, true}, {60, 0, false}, {60, 22050, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fps) + " fps, " +
-                     (c.soundRate ? "sound at " + std::to_string(c.soundRate) + " Hz" : "no sound") +
-                     (c.atOnce ? ", at once after the bar" : ""));
+        SCOPED_TRACE(LinkClipText(c.fps, c.soundRate) + (c.atOnce ? ", at once after the bar" : ""));
         QTemporaryDir dir;
         const QString err = MakeLinkClip(dir.path(), "v.mkv", 4, c.soundRate, c.fps);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
