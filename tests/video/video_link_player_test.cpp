@@ -1702,7 +1702,7 @@ TEST(VideoLinkPlayer, AClipPlayedToItsEndLeavesTheClockItsTimeAndFollowsThePlayT
         r.rig.reads.read = {};
         play.SpeedButtonPlayClick();
         ASSERT_TRUE(PumpUntil([&] { return !s.graphView.Playing; }, 30000));
-        int driven = 0, atLast = 0;
+        int driven = 0;
         for (size_t i = 1; i < ticks.size(); ++i) {
             const Seen& a = ticks[i - 1];
             const Seen& b = ticks[i];
@@ -1715,14 +1715,11 @@ TEST(VideoLinkPlayer, AClipPlayedToItsEndLeavesTheClockItsTimeAndFollowsThePlayT
                 EXPECT_GE(b.playTm, ran - 1e-6L) << where << ": the cursor stood still on picture " << frameOf(b.pts);
             }
             if (b.pts >= 0 && frameOf(b.pts) == last) {
-                ++atLast;
-                EXPECT_GE(b.playTm, c.firstAt + last * picture - 1e-6L) << where << ": behind the last picture";
+                EXPECT_GE(b.playTm, b.pts / 1e6L - ofs - 1e-6L) << where << ": behind the last picture";
             }
         }
         EXPECT_GE(driven, 3) << "ticks the video drove";
         EXPECT_EQ(s.comparison.PlayTm, s.comparison.DispLapSec);
-        std::cout << "[          ] " << c.fps << " fps: " << driven << " ticks driven, " << atLast
-                  << " at the last picture\n";
 
         // Away, the clock started again there, and back inside the clip.
         s.graphView.Page = InnerPage::Course;
@@ -1802,6 +1799,8 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
             if (c.atLast) {
                 pane.MoveCursorTo(c.firstAt + last / (long double)c.fps + 0.002L, PlayEntry::Other);
                 ASSERT_TRUE(r.Settled());
+                // Read and decoded to the end: the player knows it is the last.
+                ASSERT_TRUE(PumpUntil([&] { return link.player().LastPictureShown(); }));
                 from = last;
             } else {
                 pane.MoveCursorTo(c.firstAt + 1.005L, PlayEntry::Other);
@@ -1864,7 +1863,8 @@ TEST(VideoLinkPlayer, ToStartShowsTheFirstPictureAtEveryRate) {
             from = r.shown.Count();
         }
         link.SpeedButtonVideoToStaClick();
-        ASSERT_TRUE(PumpUntil([&] { return r.shown.Count() > from && link.Paused(); }));
+        ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == 0 && link.Paused() && !link.VideoMoving(); }))
+            << "shown " << ::testing::PrintToString(r.shown.Since(from));
         ASSERT_TRUE(r.Looked());
         ASSERT_TRUE(r.Looked());
         EXPECT_EQ(r.shown.Last(), 0) << "shown " << ::testing::PrintToString(r.shown.Since(from));
