@@ -95,12 +95,13 @@ void PlayClock::Timer1Timer() {
     // where it is.
     if (videoDrives && !paused && !moving && pts >= ofs && pts <= end) {
         // Between pictures the play time runs on with the clock up to the
-        // end of the picture shown: a slow clip's cursor does not stand a
-        // whole picture behind, nor while the sound plays on after the last
-        // picture, so the clock counts on from the right time at the end.
+        // end of the picture shown, within the video: a slow clip's cursor
+        // does not stand a whole picture behind, nor while the sound plays on
+        // after the last picture, so the clock counts on from the right time
+        // at the end.
         const long double shown = (pts - ofs) / 1e6L;
-        const long double ran = std::min(cmp.PlayTm + dt * TickMultiplier(s_.graphView.Speed),
-                                         shown + video_.PictureDuration() / 1e6L);
+        const long double ran = std::min({cmp.PlayTm + dt * TickMultiplier(s_.graphView.Speed),
+                                          shown + video_.PictureDuration() / 1e6L, (end - ofs) / 1e6L});
         cmp.PlayTm = std::max({cmp.PlayTm, shown, ran});
     } else {
         const long double before = cmp.PlayTm;

@@ -145,6 +145,22 @@ TEST_F(VideoLinkSync, TickTakesPlayTimeFromTheVideoOnlyWhileItCoversIt) {
     clock.Advance(0.5);
     play.Timer1Timer();
     EXPECT_NEAR(double(s.comparison.PlayTm), 8.25, 1e-9);
+    // Between pictures the play time runs on to the end of the picture
+    // shown, never past the video's end.
+    s.graphView.Page = InnerPage::Video;
+    Show(90);  // a lap longer than the video: its end at play time 80 s
+    link.CalVideoRange();
+    const struct {
+        int64_t pts;
+        long double playTm;
+    } cases[] = {{70'000'000, 50.0L + 0.033333L}, {99'990'000, 80.0L}};
+    for (const auto& c : cases) {
+        player->pts = c.pts;
+        s.comparison.PlayTm = (c.pts - 20'000'000) / 1e6L;
+        clock.Advance(0.066);
+        play.Timer1Timer();
+        EXPECT_NEAR(double(s.comparison.PlayTm), double(c.playTm), 1e-9) << c.pts;
+    }
 }
 
 TEST_F(VideoLinkSync, FrameStepsMoveTheVideoInsideItsRangeAndTheCursorOutside) {
