@@ -45,6 +45,20 @@ bool PumpUntil(F cond, int ms) {
     return test::PumpUntil(cond, ms, std::chrono::milliseconds(1));
 }
 
+// A straight 12 s lap shown in slot 0, on the video page.
+void ShowTwelveSecondLap(Session& s) {
+    s.graphView.Page = InnerPage::Video;
+    test::Drive d;
+    TLapDtRec lap;
+    lap.Elm = test::StraightRun(d, 180, 121);
+    lap.ElmNum = lap.Elm.size();
+    lap.LapTim = lap.Elm.back().Tm;
+    lap.LapDist = lap.Elm.back().Dist;
+    s.loadedLaps.LapDt = {lap};
+    s.loadedLaps.LapDtNum = 1;
+    SetDispSlot(s.loadedLaps, s.comparison, 0, 0);
+}
+
 void CursorFollowsVideo(benchmark::State& state) {
     video::FFLoader().SetLibraryPath(QString());
     if (!video::FFLoader().Load(video::PlayerLibraries)) {
@@ -56,16 +70,7 @@ void CursorFollowsVideo(benchmark::State& state) {
     int64_t ticks = 0;
     for (auto _ : state) {
         Session s;
-        s.graphView.Page = InnerPage::Video;
-        test::Drive d;
-        TLapDtRec lap;
-        lap.Elm = test::StraightRun(d, 180, 121);
-        lap.ElmNum = lap.Elm.size();
-        lap.LapTim = lap.Elm.back().Tm;
-        lap.LapDist = lap.Elm.back().Dist;
-        s.loadedLaps.LapDt = {lap};
-        s.loadedLaps.LapDtNum = 1;
-        SetDispSlot(s.loadedLaps, s.comparison, 0, 0);
+        ShowTwelveSecondLap(s);
         GraphRefresh graphs;
         vel::test::FakePrompts prompts;
         prompts.openResults.push_back({Clip()});
@@ -124,16 +129,7 @@ void SlowClipLapTime(benchmark::State& state) {
     double took = 0, covered = 0;
     for (auto _ : state) {
         Session s;
-        s.graphView.Page = InnerPage::Video;
-        test::Drive d;
-        TLapDtRec lap;
-        lap.Elm = test::StraightRun(d, 180, 121);
-        lap.ElmNum = lap.Elm.size();
-        lap.LapTim = lap.Elm.back().Tm;
-        lap.LapDist = lap.Elm.back().Dist;
-        s.loadedLaps.LapDt = {lap};
-        s.loadedLaps.LapDtNum = 1;
-        SetDispSlot(s.loadedLaps, s.comparison, 0, 0);
+        ShowTwelveSecondLap(s);
         GraphRefresh graphs;
         vel::test::FakePrompts prompts;
         prompts.openResults.push_back({clip});
