@@ -121,13 +121,15 @@ bool VideoLink::EndWaitsMovedFrom(long double playTm) {
     return true;
 }
 
-void VideoLink::EndWaits() {
+bool VideoLink::EndWaits() {
+    const bool waited = st_.VideoSeekPending || TimerVideo->isActive();
     TimerVideo->stop();
     st_.VideoSeekPending = false;
     stepsAhead_ = 0;
     pastSteps_ = 0;
     stepWaiting_ = false;
     waitsForPicture_ = 0;
+    return waited;
 }
 
 // The key step is measured from the first seek's own picture only: from a
@@ -163,7 +165,9 @@ bool VideoLink::OpenFile(const QString& path) {
     player_->SetPictureParams(VideoBright, VideoContrast, VideoHue, VideoSat);
     ++generation_;
     atEnd_ = false;
-    EndWaits();
+    // A wait this ends was to draw the cursor once its picture came: the
+    // cursor on screen shows the play time all the same.
+    if (EndWaits() && drawCurSec) drawCurSec();
     keyStepDue_ = false;
     askedPts_ = -1;
     if (!player_->Open(path, true)) return false;
@@ -256,10 +260,11 @@ void VideoLink::SpeedButtonClrVideoClick() {
     st_.VideoFileName.clear();
     st_.VideoDuration = 0;
     TimerVideoChk->stop();
-    EndWaits();
+    const bool waited = EndWaits();
     st_.VideoSynced = false;
     player_->Stop(true);
     ClrVideoSync();
+    if (waited && drawCurSec) drawCurSec();
     Repaint();
     if (setPtsText) setPtsText(QStringLiteral("."));
     if (setPauseGlyph) setPauseGlyph(false);
@@ -424,6 +429,13 @@ void VideoLink::VideoFollowPlay() {
         // play time's picture.
         if (player_->Paused()) return;
         EndWaits();
+        // Stopped by the lap's end, which the clock can reach within a
+        // picture that began before it: the cursor stays at the end, and
+        // play starts the lap over from there.
+        if (playTm >= s_.comparison.DispLapSec) {
+            player_->Pause();
+            return;
+        }
         AwaitPicture();
         player_->Pause();
         StartTimerVideo(kPictureLookMs);

@@ -144,7 +144,8 @@ private:
     // is timed, so it ends whatever the player reports.
     void AwaitPicture();
     // No wait sets the cursor from a picture any more.
-    void EndWaits();
+    // True when a wait was ended.
+    bool EndWaits();
     // Ends the waits when the play time is no longer the one they set out
     // from; true when it did.
     bool EndWaitsMovedFrom(long double playTm);

@@ -2,6 +2,9 @@
 // A scripted player behind the link's player interface.
 #include <QStringList>
 #include <ostream>
+#include <vector>
+#include "model/session.h"
+#include "support/recording_services.h"
 #include "video/video_player.h"
 
 // The calls a test expects, readable when they differ.
@@ -73,6 +76,20 @@ public:
     int64_t pictureDuration = 33'333;
     int64_t PictureDuration() const override { return pictureDuration; }
     TPlayState PlayState() const override { return state; }
+};
+
+// The play time each refresh of the panes showed (the cursor's label).
+class LabelPanes : public RecordingPanes {
+public:
+    LabelPanes(CallLog& log, const Session& s) : RecordingPanes(log), s_(s) {}
+    std::vector<long double> shown;
+    void SetDataStr() override {
+        RecordingPanes::SetDataStr();
+        shown.push_back(s_.comparison.PlayTm);
+    }
+
+private:
+    const Session& s_;
 };
 
 } // namespace vel::test

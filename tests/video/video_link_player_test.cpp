@@ -11,6 +11,7 @@
 #include "video/video_link.h"
 #include "views/pane.h"
 #include "video_fixtures.h"
+#include "video_link_fakes.h"
 #include "video_support.h"
 #include "views/view_fixture.h"
 
@@ -28,20 +29,6 @@ struct OneLapSession : Session {
         loadedLaps.LapDtNum = 1;
         SetDispSlot(loadedLaps, comparison, 0, 0);
     }
-};
-
-// The play time each refresh of the panes showed (the cursor's label).
-class LabelPanes : public RecordingPanes {
-public:
-    LabelPanes(CallLog& log, const Session& s) : RecordingPanes(log), s_(s) {}
-    std::vector<long double> shown;
-    void SetDataStr() override {
-        RecordingPanes::SetDataStr();
-        shown.push_back(s_.comparison.PlayTm);
-    }
-
-private:
-    const Session& s_;
 };
 
 // The real player, noting what the link asked of it and the play time then.
@@ -1248,6 +1235,9 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
         }
         const long double t = s.comparison.PlayTm;
         const size_t from = r.rig.panes.shown.size();
+        const int64_t ptsBefore = link.CurrentPts();
+        const size_t shownBefore = r.shown.Count();
+        const size_t asked = r.rig.player.calls.size();
         play.SpeedButtonFWDClick();
         if (duringOpen) ASSERT_TRUE(r.Opened());
         ASSERT_TRUE(r.Settled());
@@ -1263,7 +1253,13 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
             EXPECT_NE(link.state().VideoKeyStep, 1'000'000) << "the key step measured";
             EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(now, c.firstAt, c.last)) << "the play time's picture";
         } else {
-            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(t, c.firstAt, c.last) + 1) << "the picture after the play time's";
+            std::string trace = "t " + std::to_string(double(t)) + ", pts before F " + std::to_string(ptsBefore) +
+                                ", now " + std::to_string(link.CurrentPts()) + ", shown since F " +
+                                ::testing::PrintToString(r.shown.Since(shownBefore)) + ", asked:";
+            for (size_t i = asked; i < r.rig.player.calls.size(); ++i)
+                trace += " " + r.rig.player.calls[i].what + " " + std::to_string(r.rig.player.calls[i].pts) + "/" +
+                         std::to_string(r.rig.player.calls[i].flags);
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(t, c.firstAt, c.last) + 1) << "the picture after the play time's; " << trace;
             EXPECT_NEAR(double(now), double(r.ShownTime()), 1e-9) << "the cursor at the picture's time";
         }
         EXPECT_EQ(labels.back(), now) << "the label shows the cursor";

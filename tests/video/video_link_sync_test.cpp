@@ -24,7 +24,7 @@ namespace {
 struct VideoLinkSync : ::testing::Test {
     Session s;
     CallLog log;
-    RecordingPanes panes{log};
+    LabelPanes panes{log, s};
     GraphRefresh graphs{&panes};
     FakePrompts prompts;
     FakeClock clock;
@@ -845,6 +845,71 @@ TEST_F(VideoLinkSync, AClipPlayedToItsEndLeavesTheLapItsOwnTime) {
     }
 }
 
+// A lap whose last sample lies 0.4 ms past the millisecond its time shows,
+// so the clock stops a little before the lap's end in the video; the video
+// (not at its end) tied so that the lap ends 25 ms into a picture, the next
+// one late. Played at x1, the clock runs on within that picture and stops:
+// the cursor stays at the lap's end, and play starts the lap over. Stopped
+// by the user within the same picture, the cursor takes the picture's time.
+TEST_F(VideoLinkSync, TheLapsEndWithinAPictureKeepsTheCursorThereAndPlayStartsOver) {
+    const struct {
+        const char* what;
+        int fps;
+        bool userStops;  // 10 ms into the picture
+    } cases[] = {{"2 fps", 2, false},
+                 {"5 fps", 5, false},
+                 {"30 fps", 30, false},
+                 {"5 fps, stopped by the user", 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play.Stop();
+        Show(12);
+        TLapDtRec& lap = s.loadedLaps.LapDt[0];
+        TLapElmRec& last = lap.Elm.back();
+        last.Sec += 0.0004L;
+        last.Tm += 0.0004 / 86400;
+        last.DtTm += 0.0004 / 86400;
+        lap.LapTim = last.Tm;
+        SetDispSlot(s.loadedLaps, s.comparison, 0, 0);
+        ASSERT_EQ(s.comparison.DispLapSec, 12);
+        link.ClrVideoSync();
+        player->duration = 20'000'000;
+        player->pictureDuration = 1'000'000 / c.fps;
+        OpenAndSync(2, 24'600);  // ofs -1.9754 s
+        ASSERT_EQ(link.state().VideoEndPts, 10'025'000);
+        const int64_t in = 10'000'000;  // the picture the lap ends in
+        const long double inTime = (in - link.state().VideoOfsPts) / 1e6L;
+        // The user's stop: from the picture's start; else from 1 s before.
+        const int64_t from = c.userStops ? in : in - 980'000;
+        player->pts = from;
+        s.comparison.PlayTm = (from - link.state().VideoOfsPts) / 1e6L;
+        play.SpeedButtonPlayClick();
+        ASSERT_FALSE(player->paused);
+        const qint64 start = clock.now;
+        for (int tick = 0; tick < 100 && s.graphView.Playing; ++tick) {
+            clock.Advance(c.userStops ? 0.010 : 0.066);
+            // The picture due by now, none after the one the lap ends in.
+            const int64_t video = from + (clock.now - start) / 1000;
+            const int64_t due = std::min(in, video * c.fps / 1'000'000 * 1'000'000 / c.fps);
+            if (player->pts != due) player->Picture(due);
+            play.Timer1Timer();
+            if (c.userStops) play.SpeedButtonPlayClick();
+        }
+        ASSERT_FALSE(s.graphView.Playing);
+        ASSERT_EQ(player->pts, in) << "the clock stopped within the picture";
+        EXPECT_TRUE(player->paused);
+        for (int look = 0; look < 10 && link.TimerVideo->isActive(); ++look) link.TimerVideoTimer();
+        link.TimerVideoChkTimer();
+        const long double want = c.userStops ? inTime : s.comparison.DispLapSec;
+        EXPECT_EQ(s.comparison.PlayTm, want);
+        ASSERT_FALSE(panes.shown.empty());
+        EXPECT_EQ(panes.shown.back(), want) << "the cursor's label";
+        play.SpeedButtonPlayClick();
+        EXPECT_TRUE(s.graphView.Playing);
+        EXPECT_EQ(s.comparison.PlayTm, c.userStops ? inTime : 0) << "play";
+    }
+}
+
 // A synced video (4 s, its first picture 1 s into a 7 s lap) that played
 // to its own end, its page shown again while the clock runs and the play
 // time lies before its last picture: the first check round brings it to
@@ -917,6 +982,45 @@ TEST_F(VideoLinkSync, AReloadRightAfterAClickKeepsTheClicksPlayTime) {
     link.TimerVideoChkTimer();
     EXPECT_EQ(player->calls, QStringList{"Seek 32000000 4"});
     EXPECT_EQ(s.comparison.PlayTm, 12);
+}
+
+// A paused move whose picture is still to come (a click, F, B), then a
+// reload or a clear at once: the wait that was to draw the cursor at its
+// picture's time is over, and the cursor is drawn at the play time.
+TEST_F(VideoLinkSync, AReloadOrAClearRightAfterAMoveDrawsTheCursorAtThePlayTime) {
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        {"a click", [&] { s.comparison.PlayTm = 20; link.VideoSeekToPlayTime(); }},
+        {"F", [&] { play.SpeedButtonFWDClick(); }},
+        {"B", [&] { play.SpeedButtonBWDClick(); }},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } ends[] = {
+        {"reload", [&] { link.SpeedButtonVideoReloadClick(); }},
+        {"clear", [&] { link.SpeedButtonClrVideoClick(); }},
+    };
+    for (const auto& m : moves) {
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(m.what) + ", then " + e.what);
+            Show(60);
+            link.ClrVideoSync();
+            OpenAndSync(9, 29'000'000);  // ofs 20 s, key step 1 s
+            panes.shown.clear();
+            m.move();
+            ASSERT_TRUE(link.state().VideoSeekPending);
+            e.end();
+            if (panes.shown.empty()) {
+                ADD_FAILURE() << "the cursor was not drawn";
+                continue;
+            }
+            EXPECT_EQ(panes.shown.back(), s.comparison.PlayTm);
+            EXPECT_NE(s.comparison.PlayTm, 9);
+        }
+    }
 }
 
 // n presses of F at once from 10 s, then B (key step 330 ms): B counts
