@@ -1,5 +1,6 @@
 #include "video_fixtures.h"
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <cerrno>
@@ -13,32 +14,82 @@
 
 namespace vel::test {
 
-QString RunFfmpeg(const QString& folder, const QStringList& args) {
+namespace {
+
+// Runs program with args in folder, its standard output to outFile (or with
+// its errors), its errors to errFile; empty on success, else its errors.
+QString Spawn(const char* program, const QStringList& args, const QString& folder, const QString& outFile,
+              const QString& errFile) {
     // posix_spawn rather than QProcess: Qt starts children in a way that
     // leaves ThreadSanitizer blind to the parent's later locking.
-    QStringList all = QStringList{"ffmpeg", "-nostdin", "-v", "error", "-y"} + args;
+    QStringList all = QStringList{program} + args;
     std::vector<QByteArray> bytes;
     for (const QString& a : all) bytes.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& b : bytes) argv.push_back(b.data());
     argv.push_back(nullptr);
-    const QByteArray errFile = QFile::encodeName(folder + "/ffmpeg-errors.txt");
+    const QByteArray err = QFile::encodeName(errFile);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(folder).constData());
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile.isEmpty())
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(outFile).constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int r = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    const int r = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return QStringLiteral("ffmpeg did not start");
+    if (r != 0) return QStringLiteral("%1 did not start").arg(program);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return QString();
-    QFile f(QFile::decodeName(errFile));
+    QFile f(errFile);
     const QString out = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-    return out.isEmpty() ? QStringLiteral("ffmpeg failed") : out;
+    return out.isEmpty() ? QStringLiteral("%1 failed").arg(program) : out;
+}
+
+} // namespace
+
+QString RunFfmpeg(const QString& folder, const QStringList& args) {
+    return Spawn("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + args, folder, QString(),
+                 folder + "/ffmpeg-errors.txt");
+}
+
+std::vector<int64_t> VideoPictureTimes(const QString& file) {
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QString out = folder + "/" + info.fileName() + ".times";
+    const QString err = Spawn("ffprobe",
+                              {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts",
+                               "-of", "csv=p=0", info.fileName()},
+                              folder, out, folder + "/ffprobe-errors.txt");
+    std::vector<int64_t> pts;
+    QFile f(out);
+    if (!err.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+    // The stream's time base, to turn its time stamps into microseconds.
+    const QString tbFile = out + ".tb";
+    if (!Spawn("ffprobe",
+               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=time_base", "-of", "csv=p=0",
+                info.fileName()},
+               folder, tbFile, folder + "/ffprobe-errors.txt")
+             .isEmpty())
+        return {};
+    QFile tb(tbFile);
+    if (!tb.open(QIODevice::ReadOnly)) return {};
+    const QStringList frac = QString::fromLatin1(tb.readAll()).trimmed().split('/');
+    if (frac.size() != 2) return {};
+    const int64_t num = frac[0].toLongLong(), den = frac[1].toLongLong();
+    if (num <= 0 || den <= 0) return {};
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        bool ok = false;
+        const int64_t t = line.trimmed().toLongLong(&ok);
+        if (ok) pts.push_back((2 * t * num * 1'000'000 + den) / (2 * den));  // to the nearest
+    }
+    std::sort(pts.begin(), pts.end());
+    return pts;
 }
 
 QString NumberedSource(int width, int height, int fps, double seconds) {

@@ -2,6 +2,7 @@
 // Test videos made with the ffmpeg command into a test's own folder.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace vel::test {
@@ -9,6 +10,10 @@ namespace vel::test {
 // Runs "ffmpeg -nostdin -v error -y <args>" in folder; empty on success,
 // else ffmpeg's message.
 QString RunFfmpeg(const QString& folder, const QStringList& args);
+
+// The times of a clip's pictures as its container keeps them, in
+// microseconds, ascending, read back by ffprobe; empty when it cannot.
+std::vector<int64_t> VideoPictureTimes(const QString& file);
 
 // A lavfi source of numbered frames: frame N has luma 16 + 8 N + x / 8 and
 // grey chroma, so its number reads back from any pixel (N < 26).

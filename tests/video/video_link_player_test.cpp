@@ -162,6 +162,7 @@ struct Tick {
     long double playTm;
     int64_t pts;
     bool videoPlaying;
+    qint64 at;  // the play clock's read (ns)
 };
 
 } // namespace
@@ -199,7 +200,7 @@ TEST(VideoLinkPlayer, CursorFollowsThePlayingVideoToItsEnd) {
 
     std::vector<Tick> ticks;
     QObject::connect(play.Timer1, &QTimer::timeout, [&] {
-        ticks.push_back({s.comparison.PlayTm, link.CurrentPts(), !link.Paused()});
+        ticks.push_back({s.comparison.PlayTm, link.CurrentPts(), !link.Paused(), rig.clock.last});
     });
     play.SpeedButtonPlayClick();
     ASSERT_TRUE(PumpUntil([&] { return !s.graphView.Playing; }, 30000));
@@ -207,13 +208,29 @@ TEST(VideoLinkPlayer, CursorFollowsThePlayingVideoToItsEnd) {
     link.Stop(true);
 
     std::vector<Tick> driven;
-    for (const Tick& t : ticks)
-        if (t.videoPlaying && t.pts >= 0 && t.pts <= 2'000'000) driven.push_back(t);
+    size_t lastDriven = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const Tick& t = ticks[i];
+        if (!t.videoPlaying || t.pts < 0 || t.pts > 2'000'000) continue;
+        driven.push_back(t);
+        lastDriven = i;
+    }
     ASSERT_GE(driven.size(), 5u);
     // How close the cursor keeps to the picture is bench_video_follow's
     // figure; here the order and the end.
     for (size_t i = 1; i < driven.size(); ++i) EXPECT_GE(driven[i].playTm, driven[i - 1].playTm) << i;
-    EXPECT_GE(driven.back().playTm, 1.0L);
+    // The video drove the cursor on into its second second, unless the main
+    // thread stalled after the last tick it drove for as long as the video
+    // had left to play (a starved machine): it then ended unseen.
+    const double left = (2'000'000 - driven.back().pts) / 1e6;
+    const double stall =
+        lastDriven + 1 < ticks.size() ? (ticks[lastDriven + 1].at - ticks[lastDriven].at) / 1e9 : 0;
+    if (driven.back().playTm < 1.0L && stall >= left - 0.1) {
+        std::cout << "the main thread stalled " << stall << " s at play time " << double(driven.back().playTm)
+                  << ": the video played to its end unseen\n";
+    } else {
+        EXPECT_GE(driven.back().playTm, 1.0L) << "the next tick came " << stall << " s later";
+    }
     // The video ended on its last picture, the cursor driven no further than
     // that picture's end; the clock then ran on to the lap's end.
     EXPECT_EQ(endPts, 1'960'000);
@@ -447,7 +464,9 @@ namespace {
 
 // A clip of block numbered pictures, 160 x 96 at fps a second in Matroska
 // with a key picture each second, with AAC sound at soundRate (0: none).
-QString MakeLinkClip(const QString& dir, const QString& file, double seconds, int soundRate, int fps = 30) {
+// times: its pictures' own times, as Matroska keeps them (milliseconds).
+QString MakeLinkClip(const QString& dir, const QString& file, double seconds, int soundRate, int fps = 30,
+                     std::vector<int64_t>* times = nullptr) {
     QStringList args{"-f", "lavfi", "-i", BlockNumberedSource(160, 96, fps, seconds)};
     if (soundRate > 0)
         args << "-f" << "lavfi" << "-i"
@@ -455,7 +474,10 @@ QString MakeLinkClip(const QString& dir, const QString& file, double seconds, in
     args << "-c:v" << "mpeg4" << "-g" << QString::number(fps) << "-q:v" << "2";
     if (soundRate > 0) args << "-c:a" << "aac";
     args << file;
-    return RunFfmpeg(dir, args);
+    const QString err = RunFfmpeg(dir, args);
+    if (!err.isEmpty() || !times) return err;
+    *times = VideoPictureTimes(dir + "/" + file);
+    return times->empty() ? QStringLiteral("ffprobe read no picture times") : QString();
 }
 
 // A clip of MakeLinkClip's, in a trace.
@@ -767,10 +789,17 @@ TEST(VideoLinkPlayer, AVideoCoveringPartOfTheLapWaitsAtItsEdgesWhileTheCursorRun
 
 namespace {
 
-// The picture a play time shows on a clip made by MakeLinkClip whose first
-// picture is at play time firstAt; outside the clip its nearest picture.
-int LinkClipFrameAt(long double playTm, long double firstAt, int last, int fps = 30) {
-    return std::clamp(int(std::llround(double(playTm - firstAt) * fps)), 0, last);
+// The picture a play time shows on a clip whose pictures have the given
+// own times and whose first picture is at play time firstAt: the one
+// nearest to it (a tie to the earlier), in whole microseconds as the link
+// asks for it; outside the clip its nearest picture. Not the ideal grid:
+// Matroska keeps milliseconds, so picture 77 at 30 a second is at 2.567 s.
+int LinkClipFrameAt(const std::vector<int64_t>& times, long double playTm, long double firstAt) {
+    const int64_t at = TruncUs(playTm) - TruncUs(firstAt);
+    int best = 0;
+    for (int n = 1; n < int(times.size()); ++n)
+        if (std::llabs(times[n] - times[0] - at) < std::llabs(times[best] - times[0] - at)) best = n;
+    return best;
 }
 
 // Each value at least the one before; the first that is not, or -1.
@@ -826,7 +855,8 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString err = MakeLinkClip(dir.path(), "v.mkv", c.seconds, c.soundRate);
+        std::vector<int64_t> times;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", c.seconds, c.soundRate, 30, &times);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
         SyncedRig r(dir.path(), c.lapSeconds);
         Session& s = r.s();
@@ -851,6 +881,11 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
             ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.leaveAt; }));
             s.graphView.Page = InnerPage::Course;
         }
+        // The page is away for at least one check round: a starved machine
+        // that ran none while the play time moved on would show the page
+        // again with the video still playing, as a switch there and back
+        // within a round does.
+        const int leftAt = r.checks;
         // The click is the user's: on a starved machine the play time may
         // have passed it already, and the cursor goes back to it.
         const size_t clicked = c.clickAt > 0 ? ticks.size() : 0;
@@ -860,7 +895,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
             ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.x1At; }));
             s.graphView.Speed = SpeedFactor::X1;
         }
-        ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.backAt; }));
+        ASSERT_TRUE(PumpUntil([&] { return s.comparison.PlayTm >= c.backAt && r.checks > leftAt; }));
         const size_t asked = r.rig.player.calls.size();
         const size_t back = ticks.size();
         const size_t shownBack = r.shown.Count();
@@ -903,7 +938,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
         // the pictures after it in order.
         const std::vector<int> after = r.shown.Since(shownBack);
         ASSERT_FALSE(after.empty());
-        const int want = LinkClipFrameAt(seek->playTm, c.firstAt, int(c.seconds * 30) - 1);
+        const int want = LinkClipFrameAt(times, seek->playTm, c.firstAt);
         EXPECT_NEAR(after.front(), want, 1) << "the first picture shown after the page, for play time "
                                             << double(seek->playTm);
         for (size_t i = 1; i < after.size(); ++i) EXPECT_GE(after[i], after[i - 1]) << i;
@@ -916,9 +951,9 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWhileTheClockRunsGoesToThePlayTimeFirs
 TEST(VideoLinkPlayer, AVideoPageShownAgainWithTheClockStoppedShowsThePlayTimesPicture) {
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
-    constexpr int last = 239;
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     const struct {
         const char* what;
@@ -946,7 +981,7 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWithTheClockStoppedShowsThePlayTimesPi
         const long double t = s.comparison.PlayTm;
         s.graphView.Page = InnerPage::Video;
         ASSERT_TRUE(r.Looked());
-        const int frame = LinkClipFrameAt(t, 0, last);
+        const int frame = LinkClipFrameAt(times, t, 0);
         ExpectPlayTimesPictureThenF(r, t, frame);
         link.Stop(true);
     }
@@ -960,9 +995,9 @@ TEST(VideoLinkPlayer, AVideoPageShownAgainWithTheClockStoppedShowsThePlayTimesPi
 TEST(VideoLinkPlayer, AVideoOpenedAgainInSyncedModeShowsThePlayTimesPicture) {
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
-    constexpr int last = 179;
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 6, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 6, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     enum How { Reload, VsyAfterClear, VsyAfterFree };
     const struct {
@@ -987,7 +1022,7 @@ TEST(VideoLinkPlayer, AVideoOpenedAgainInSyncedModeShowsThePlayTimesPicture) {
         pane.MoveCursorTo(4.005L, PlayEntry::Other);
         ASSERT_TRUE(r.Settled());
         const long double t = s.comparison.PlayTm;
-        const int frame = LinkClipFrameAt(t, c.firstAt, last);
+        const int frame = LinkClipFrameAt(times, t, c.firstAt);
         ASSERT_EQ(r.shown.Last(), frame);
 
         const QString vsy = dir.filePath("v.vsy");
@@ -1027,7 +1062,8 @@ TEST(VideoLinkPlayer, TheCursorEndsWhereTheLastClickOrStepPutIt) {
     constexpr int last = 89;
     constexpr long double firstAt = 1.5L;
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     const struct {
         const char* what;
@@ -1058,7 +1094,7 @@ TEST(VideoLinkPlayer, TheCursorEndsWhereTheLastClickOrStepPutIt) {
             pane.MoveCursorTo(c.first, PlayEntry::Other);
             if (checksHeld) link.TimerVideoChk->stop();
             if (!c.atOnce) {
-                const int frame = LinkClipFrameAt(c.first, firstAt, last);
+                const int frame = LinkClipFrameAt(times, c.first, firstAt);
                 ASSERT_TRUE(PumpUntil([&] { return r.shown.Last() == frame && !r.engine.MovePending(); }));
             }
             long double want = c.second;
@@ -1156,29 +1192,33 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
     QTemporaryDir dir;
-    const QString whole = MakeLinkClip(dir.path(), "whole.mkv", 8, 48000);
+    std::vector<int64_t> wholeTimes, partTimes;
+    const QString whole = MakeLinkClip(dir.path(), "whole.mkv", 8, 48000, 30, &wholeTimes);
     ASSERT_TRUE(whole.isEmpty()) << whole.toStdString();
-    const QString part = MakeLinkClip(dir.path(), "part.mkv", 6, 22050);
+    const QString part = MakeLinkClip(dir.path(), "part.mkv", 6, 22050, 30, &partTimes);
     ASSERT_TRUE(part.isEmpty()) << part.toStdString();
     enum How { ClickAway, PlayedAway, LapRemoved, LapRemovedAWhileAgo, ReloadAtOnce, ReloadAfterFirstPicture };
     const struct {
         const char* what;
         const char* clip;
-        int last;             // the clip's last picture
-        long double firstAt;  // the play time of its first picture
+        const std::vector<int64_t>* times;  // its pictures' own times
+        long double firstAt;                // the play time of its first picture
         How how;
-        long double at;       // the cursor before
-        long double moveTo;   // a click away
+        long double at;      // the cursor before
+        long double moveTo;  // a click away
     } cases[] = {
-        {"a click on another page", "whole.mkv", 239, 0, ClickAway, 1.005L, 4.005L},
-        {"a click on another page, a video covering part of the lap", "part.mkv", 179, 3, ClickAway, 4.005L, 7.005L},
-        {"the clock stopped on another page while the video played", "whole.mkv", 239, 0, PlayedAway, 1.005L, 0},
-        {"the second lap removed", "whole.mkv", 239, 0, LapRemoved, 4.005L, 0},
-        {"the second lap removed a while ago", "whole.mkv", 239, 0, LapRemovedAWhileAgo, 4.005L, 0},
-        {"F at once after a reload", "whole.mkv", 239, 0, ReloadAtOnce, 3.005L, 0},
-        {"F once the reloaded video's first picture was shown", "whole.mkv", 239, 0, ReloadAfterFirstPicture,
+        {"a click on another page", "whole.mkv", &wholeTimes, 0, ClickAway, 1.005L, 4.005L},
+        {"a click on another page, a video covering part of the lap", "part.mkv", &partTimes, 3, ClickAway, 4.005L,
+         7.005L},
+        {"the clock stopped on another page while the video played", "whole.mkv", &wholeTimes, 0, PlayedAway, 1.005L,
+         0},
+        {"the second lap removed", "whole.mkv", &wholeTimes, 0, LapRemoved, 4.005L, 0},
+        {"the second lap removed a while ago", "whole.mkv", &wholeTimes, 0, LapRemovedAWhileAgo, 4.005L, 0},
+        {"F at once after a reload", "whole.mkv", &wholeTimes, 0, ReloadAtOnce, 3.005L, 0},
+        {"F once the reloaded video's first picture was shown", "whole.mkv", &wholeTimes, 0, ReloadAfterFirstPicture,
          3.005L, 0},
-        {"F at once after a reload, a video covering part of the lap", "part.mkv", 179, 3, ReloadAtOnce, 6.005L, 0},
+        {"F at once after a reload, a video covering part of the lap", "part.mkv", &partTimes, 3, ReloadAtOnce,
+         6.005L, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1195,7 +1235,7 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
         pane.SetHost({&s, &r.rig.graphs, &link});
         pane.MoveCursorTo(c.at, PlayEntry::Other);
         ASSERT_TRUE(r.Settled());
-        ASSERT_EQ(r.shown.Last(), LinkClipFrameAt(s.comparison.PlayTm, c.firstAt, c.last));
+        ASSERT_EQ(r.shown.Last(), LinkClipFrameAt(*c.times, s.comparison.PlayTm, c.firstAt));
 
         bool duringOpen = false;
         switch (c.how) {
@@ -1251,7 +1291,7 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
         if (duringOpen) {
             EXPECT_NEAR(double(now), double(t + FrameStep(s.graphView.Speed)), 1e-9) << "the step's own time";
             EXPECT_NE(link.state().VideoKeyStep, 1'000'000) << "the key step measured";
-            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(now, c.firstAt, c.last)) << "the play time's picture";
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(*c.times, now, c.firstAt)) << "the play time's picture";
         } else {
             std::string trace = "t " + std::to_string(double(t)) + ", pts before F " + std::to_string(ptsBefore) +
                                 ", now " + std::to_string(link.CurrentPts()) + ", shown since F " +
@@ -1259,7 +1299,7 @@ TEST(VideoLinkPlayer, FCountsFromThePlayTimeWhateverMovedTheCursor) {
             for (size_t i = asked; i < r.rig.player.calls.size(); ++i)
                 trace += " " + r.rig.player.calls[i].what + " " + std::to_string(r.rig.player.calls[i].pts) + "/" +
                          std::to_string(r.rig.player.calls[i].flags);
-            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(t, c.firstAt, c.last) + 1) << "the picture after the play time's; " << trace;
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(*c.times, t, c.firstAt) + 1) << "the picture after the play time's; " << trace;
             EXPECT_NEAR(double(now), double(r.ShownTime()), 1e-9) << "the cursor at the picture's time";
         }
         EXPECT_EQ(labels.back(), now) << "the label shows the cursor";
@@ -1363,7 +1403,8 @@ TEST(VideoLinkPlayer, AVideoSyncFileLoadedWhileTheClockRunsPlaysOnFromThePlayTim
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     SyncedRig r(dir.path(), 12);
     Session& s = r.s();
@@ -1405,7 +1446,7 @@ TEST(VideoLinkPlayer, AVideoSyncFileLoadedWhileTheClockRunsPlaysOnFromThePlayTim
     });
     EXPECT_LT(firstSeek - calls.begin(), resume - calls.begin()) << "played before the open's own seek";
     const std::vector<int> after = r.shown.Since(shownFrom);
-    const int at = LinkClipFrameAt(resume->playTm, 0, 239);
+    const int at = LinkClipFrameAt(times, resume->playTm, 0);
     const auto reached = std::find_if(after.begin(), after.end(), [&](int f) { return f >= at - 1; });
     ASSERT_NE(reached, after.end()) << "the play time's picture never shown";
     for (auto i = reached + 1; i != after.end(); ++i) EXPECT_GE(*i, *(i - 1)) << "picture " << (i - after.begin());
@@ -1435,14 +1476,14 @@ TEST(VideoLinkPlayer, EveryPictureRateFollowsThePlayTime) {
             LinkClipText(c.fps, c.soundRate) + ", first picture at " + std::to_string(double(c.firstAt)) + " s";
         SCOPED_TRACE(what);
         QTemporaryDir dir;
-        const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
+        std::vector<int64_t> times;
+        const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps, &times);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
         SyncedRig r(dir.path(), 10);
         Session& s = r.s();
         VideoLink& link = r.link();
         PlayClock& play = r.rig.play;
-        const int last = int(seconds * c.fps) - 1;
-        const auto frameAt = [&](long double t) { return LinkClipFrameAt(t, c.firstAt, last, c.fps); };
+        const auto frameAt = [&](long double t) { return LinkClipFrameAt(times, t, c.firstAt); };
         r.rig.prompts.openResults.push_back({dir.filePath("v.mkv")});
         link.SpeedButtonOpenVideoClick();
         ASSERT_TRUE(PumpUntil([&] { return !link.Opening(); })) << "the open's own moves never ended";
@@ -1564,7 +1605,8 @@ TEST(VideoLinkPlayer, BAfterFCountsFromThePictureFGoesTo) {
     ASSERT_TRUE(LoadSystemCodecs());
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 8, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     for (SpeedFactor speed : {SpeedFactor::X1, SpeedFactor::X8}) {
         for (bool atOnce : {true, false}) {
@@ -1588,7 +1630,7 @@ TEST(VideoLinkPlayer, BAfterFCountsFromThePictureFGoesTo) {
             r.rig.play.SpeedButtonBWDClick();
             EXPECT_LE(s.comparison.PlayTm, from) << "B moved the cursor forward";
             ASSERT_TRUE(r.Settled());
-            const int want = LinkClipFrameAt(91 / 30.0L - 0.33L, 0, 239);
+            const int want = LinkClipFrameAt(times, 91 / 30.0L - 0.33L, 0);
             EXPECT_EQ(r.shown.Last(), want);
             EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9);
             EXPECT_LE(s.comparison.PlayTm, from);
@@ -1605,7 +1647,8 @@ TEST(VideoLinkPlayer, BPastTheLastPictureCountsFromItWhicheverWayTheCursorCame) 
     video::FFLogger().SetLogLevel(video::TLogLevel::llError);
     constexpr int last = 89;
     QTemporaryDir dir;
-    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000);
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000, 30, &times);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     long double byF = -1;
     for (bool click : {false, true}) {
@@ -1635,8 +1678,8 @@ TEST(VideoLinkPlayer, BPastTheLastPictureCountsFromItWhicheverWayTheCursorCame) 
         ASSERT_GT(byF, last / 30.0L);
         r.rig.play.SpeedButtonBWDClick();
         ASSERT_TRUE(r.Settled());
-        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(r.ShownTime(), 0, last));
-        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(last / 30.0L - 0.33L, 0, last)) << "B from the last picture";
+        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(times, r.ShownTime(), 0));
+        EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(times, last / 30.0L - 0.33L, 0)) << "B from the last picture";
         EXPECT_NEAR(double(s.comparison.PlayTm), double(r.ShownTime()), 1e-9);
         link.Stop(true);
     }
@@ -1790,14 +1833,15 @@ TEST(VideoLinkPlayer, BRightAfterFEndsWhereBOnceFSettledDoes) {
     };
     for (const auto& c : cases) {
         const int last = int(seconds * c.fps) - 1;
-        const auto frameAt = [&](long double t) { return LinkClipFrameAt(t, c.firstAt, last, c.fps); };
+        std::vector<int64_t> times;
+        const auto frameAt = [&](long double t) { return LinkClipFrameAt(times, t, c.firstAt); };
         int ended[2] = {-1, -1};
         long double cursor[2] = {-1, -1};
         for (bool atOnce : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + ", " + LinkClipText(c.fps, c.soundRate) + ", first picture at " +
                          std::to_string(double(c.firstAt)) + " s" + (atOnce ? ", B at once" : ", B once F settled"));
             QTemporaryDir dir;
-            const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps);
+            const QString err = MakeLinkClip(dir.path(), "v.mkv", seconds, c.soundRate, c.fps, &times);
             ASSERT_TRUE(err.isEmpty()) << err.toStdString();
             SyncedRig r(dir.path(), 5);
             Session& s = r.s();
@@ -1885,4 +1929,51 @@ TEST(VideoLinkPlayer, ToStartShowsTheFirstPictureAtEveryRate) {
         EXPECT_TRUE(link.Paused());
         link.Stop(true);
     }
+}
+
+// A click between two pictures of a Matroska clip, whose time stamps are
+// kept in milliseconds (at 30 a second the pictures lie 33 or 34 ms
+// apart): the picture shown is the one nearest by the clip's own times,
+// just before and just after the half-way point between them, whether the
+// gap is shorter or longer than the nominal 33.3 ms.
+TEST(VideoLinkPlayer, AClickShowsThePictureNearestByTheClipsOwnTimes) {
+    ASSERT_TRUE(LoadSystemCodecs());
+    video::FFLogger().SetLogLevel(video::TLogLevel::llError);
+    QTemporaryDir dir;
+    std::vector<int64_t> times;
+    const QString err = MakeLinkClip(dir.path(), "v.mkv", 3, 48000, 30, &times);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    ASSERT_GE(times.size(), 80u);
+    SyncedRig r(dir.path(), 5);
+    Session& s = r.s();
+    VideoLink& link = r.link();
+    ASSERT_TRUE(r.Open(dir.filePath("v.mkv")));
+    ASSERT_TRUE(r.SyncFirstPictureAt(0));
+    int shorter = -1, longer = -1;  // pictures followed by a gap of 33 and 34 ms
+    for (int n = 40; n + 1 < int(times.size()) && (shorter < 0 || longer < 0); ++n) {
+        const int64_t gap = times[n + 1] - times[n];
+        if (gap < 33'333 && shorter < 0) shorter = n;
+        if (gap > 33'334 && longer < 0) longer = n;
+    }
+    ASSERT_GE(shorter, 0);
+    ASSERT_GE(longer, 0);
+    for (int n : {shorter, longer}) {
+        const int64_t half = (times[n] + times[n + 1]) / 2 - times[0];
+        for (int64_t off : {-100, 100}) {
+            const long double t = (half + off) / 1e6L;
+            SCOPED_TRACE("picture " + std::to_string(n) + " at " + std::to_string(times[n] - times[0]) +
+                         " us, the next at " + std::to_string(times[n + 1] - times[0]) + ", play time " +
+                         std::to_string(double(t)));
+            // From elsewhere: the click's seek shows its picture.
+            s.comparison.PlayTm = 0.5L;
+            link.VideoSeekToPlayTime();
+            ASSERT_TRUE(r.Settled());
+            s.comparison.PlayTm = t;
+            link.VideoSeekToPlayTime();
+            ASSERT_TRUE(r.Settled());
+            EXPECT_EQ(r.shown.Last(), off < 0 ? n : n + 1);
+            EXPECT_EQ(r.shown.Last(), LinkClipFrameAt(times, t, 0));
+        }
+    }
+    link.Stop(true);
 }

@@ -159,9 +159,19 @@ void DeliverFiltered(TVideoState* vs, int serial, double& videoClock, bool& firs
             std::lock_guard<std::mutex> lock(vs->stateMutex);
             minPts = vs->seekMinPts;
         }
-        if (pts < minPts) {  // decoded on the way to the seek's target (its tolerance is in minPts)
+        // Decoded on the way to the seek's target: a picture before it waits
+        // for the next one, and the nearer of the two is the seek's. Time
+        // stamps in milliseconds (Matroska) put pictures off the frame
+        // rate's grid, so half a nominal picture before the target is not
+        // always the nearest. A tie goes to the earlier picture.
+        const double target = minPts + vs->frameDelay / 2;
+        if (pts < target) {
             held.Keep(out, pts, next);
             continue;
+        }
+        if (held.frame && target - held.pts <= pts - target + 1e-7) {
+            QueuePicture(vs, held.frame, held.pts, held.next, serial);
+            held.frame = nullptr;
         }
         held.Drop();
         QueuePicture(vs, out, pts, next, serial);
